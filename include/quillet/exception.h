@@ -1,0 +1,45 @@
+// Exception and the error codes of template compilation and rendering.
+#ifndef QUILLET_EXCEPTION_H
+#define QUILLET_EXCEPTION_H
+
+#include <quillet/quillet_export.h>
+
+#include <QtCore/QString>
+
+namespace Quillet
+{
+
+/// Error codes recorded on a template and carried by Exception.
+enum Error {
+    NoError = 0,
+    EmptyVariableError = 1,
+    EmptyBlockTagError = 2,
+    InvalidBlockTagError = 3,
+    UnclosedBlockTagError = 4,
+    UnknownFilterError = 5,
+    TagSyntaxError = 6
+};
+
+/// The error thrown while compiling or rendering; caught by the template,
+/// which records its code and message.
+class QUILLET_EXPORT Exception
+{
+public:
+    Exception(Error errorCode, const QString &message)
+        : m_errorCode(errorCode)
+        , m_message(message)
+    {
+    }
+    virtual ~Exception() throw() { }
+
+    Error errorCode() const { return static_cast<Error>(m_errorCode); }
+    QString message() const { return m_message; }
+
+private:
+    int m_errorCode;
+    QString m_message;
+};
+
+} // namespace Quillet
+
+#endif

@@ -1,0 +1,28 @@
+// Token: one record of the lexer's output (text, variable tag or block tag).
+#ifndef QUILLET_TOKEN_H
+#define QUILLET_TOKEN_H
+
+#include <quillet/quillet_export.h>
+
+#include <QtCore/QString>
+
+namespace Quillet
+{
+
+/// The kinds of token the lexer produces.
+enum TokenType {
+    TextToken = 0,     ///< literal text
+    VariableToken = 1, ///< the inside of {{ ... }}
+    BlockToken = 2     ///< the inside of {% ... %}
+};
+
+/// One token cut from template text.
+struct QUILLET_EXPORT Token {
+    int tokenType = TextToken; ///< a TokenType value
+    int lineNumber = 0;        ///< 0-based line on which the token was cut
+    QString content;           ///< raw text, or the trimmed inside of a tag
+};
+
+} // namespace Quillet
+
+#endif

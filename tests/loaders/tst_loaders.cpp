@@ -1,0 +1,378 @@
+// Tests of the file-system and in-memory template loaders and of the caching decorator.
+#include <quillet/cachingloaderdecorator.h>
+#include <quillet/context.h>
+#include <quillet/engine.h>
+#include <quillet/exception.h>
+#include <quillet/templateloader.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+
+#include <unistd.h>
+
+using namespace Quillet;
+
+namespace
+{
+
+// Records the catalog requests a loader makes.
+class RecordingLocalizer : public AbstractLocalizer
+{
+public:
+    QStringList calls;
+
+    QString currentLocale() const override { return {}; }
+    void pushLocale(const QString &) override { }
+    void popLocale() override { }
+    void loadCatalog(const QString &path, const QString &catalog) override
+    {
+        calls << QStringLiteral("load %1 %2").arg(path, catalog);
+    }
+    void unloadCatalog(const QString &catalog) override { calls << QStringLiteral("unload %1").arg(catalog); }
+    QString localizeNumber(int) const override { return {}; }
+    QString localizeNumber(double) const override { return {}; }
+    QString localizeMonetaryValue(double, const QString &) const override { return {}; }
+    QString localizeDate(const QDate &, QLocale::FormatType) const override { return {}; }
+    QString localizeTime(const QTime &, QLocale::FormatType) const override { return {}; }
+    QString localizeDateTime(const QDateTime &, QLocale::FormatType) const override { return {}; }
+    QString localizeString(const QString &, const QVariantList &) const override { return {}; }
+    QString localizeContextString(const QString &, const QString &, const QVariantList &) const override
+    {
+        return {};
+    }
+    QString localizePluralString(const QString &, const QString &, const QVariantList &) const override
+    {
+        return {};
+    }
+    QString localizePluralContextString(const QString &, const QString &, const QString &,
+                                        const QVariantList &) const override
+    {
+        return {};
+    }
+};
+
+// Counts how often the decorated loader really loads.
+class CountingLoader : public AbstractTemplateLoader
+{
+public:
+    explicit CountingLoader(QSharedPointer<AbstractTemplateLoader> inner)
+        : m_inner(std::move(inner))
+    {
+    }
+    Template loadByName(const QString &name, const Engine *engine) const override
+    {
+        ++loads;
+        return m_inner->loadByName(name, engine);
+    }
+    std::pair<QString, QString> getMediaUri(const QString &fileName) const override
+    {
+        return m_inner->getMediaUri(fileName);
+    }
+    bool canLoadTemplate(const QString &name) const override { return m_inner->canLoadTemplate(name); }
+
+    mutable int loads = 0;
+
+private:
+    QSharedPointer<AbstractTemplateLoader> m_inner;
+};
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+    f.write(content);
+}
+
+QString render(const Template &t)
+{
+    Context c;
+    return t->render(&c);
+}
+
+} // namespace
+
+class TestLoaders : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+
+    void firstDirectoryWins();
+    void themeHasNoFallback();
+    void emptyDirectoryList();
+    void nameEscapingTheDirectory_data();
+    void nameEscapingTheDirectory();
+    void unreadableAndOddFiles();
+    void invalidUtf8();
+    void mediaUri();
+    void catalogsFollowThemeAndDirectories();
+    void nullLocalizerHasNoSideEffects();
+
+    void inMemoryLoader();
+
+    void cachingDecorator();
+    void cachingDecoratorReadsOnce();
+
+private:
+    QScopedPointer<QTemporaryDir> m_tmp;
+    QScopedPointer<Engine> m_engine;
+};
+
+void TestLoaders::init()
+{
+    m_tmp.reset(new QTemporaryDir);
+    QVERIFY(m_tmp->isValid());
+    m_engine.reset(new Engine);
+    // Plain text needs no tag library.
+    for (const QString &lib : m_engine->defaultLibraries())
+        m_engine->removeDefaultLibrary(lib);
+}
+
+void TestLoaders::firstDirectoryWins()
+{
+    const QString a = m_tmp->filePath(QStringLiteral("a")), b = m_tmp->filePath(QStringLiteral("b"));
+    writeFile(a + QStringLiteral("/t/page.html"), "from A");
+    writeFile(b + QStringLiteral("/t/page.html"), "from B");
+    writeFile(b + QStringLiteral("/t/only-b.html"), "only B");
+
+    FileSystemTemplateLoader loader;
+    loader.setTemplateDirs({a, b});
+    loader.setTheme(QStringLiteral("t"));
+    QCOMPARE(loader.templateDirs(), QStringList({a, b}));
+    QCOMPARE(loader.themeName(), QStringLiteral("t"));
+
+    QVERIFY(loader.canLoadTemplate(QStringLiteral("page.html")));
+    const Template t = loader.loadByName(QStringLiteral("page.html"), m_engine.data());
+    QVERIFY(t);
+    QCOMPARE(t->objectName(), QStringLiteral("page.html"));
+    QCOMPARE(render(t), QStringLiteral("from A"));
+    QCOMPARE(render(loader.loadByName(QStringLiteral("only-b.html"), m_engine.data())), QStringLiteral("only B"));
+    QVERIFY(!loader.loadByName(QStringLiteral("missing.html"), m_engine.data()));
+    QVERIFY(!loader.canLoadTemplate(QStringLiteral("missing.html")));
+}
+
+void TestLoaders::themeHasNoFallback()
+{
+    const QString d = m_tmp->filePath(QStringLiteral("d"));
+    writeFile(d + QStringLiteral("/plain.html"), "plain");
+
+    FileSystemTemplateLoader loader;
+    loader.setTemplateDirs({d});
+    QCOMPARE(render(loader.loadByName(QStringLiteral("plain.html"), m_engine.data())), QStringLiteral("plain"));
+    loader.setTheme(QStringLiteral("dark"));
+    QVERIFY(!loader.canLoadTemplate(QStringLiteral("plain.html")));
+    QVERIFY(!loader.loadByName(QStringLiteral("plain.html"), m_engine.data()));
+}
+
+void TestLoaders::emptyDirectoryList()
+{
+    FileSystemTemplateLoader loader;
+    QVERIFY(!loader.canLoadTemplate(QStringLiteral("x")));
+    QVERIFY(!loader.loadByName(QStringLiteral("x"), m_engine.data()));
+    QCOMPARE(loader.getMediaUri(QStringLiteral("x")), std::make_pair(QString(), QString()));
+}
+
+void TestLoaders::nameEscapingTheDirectory_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<QString>("name");
+
+    // Layout: <tmp>/tpl is the template directory, <tmp>/tpl/t the theme;
+    // <tmp>/secret.html, <tmp>/tpl-x/f.html and <tmp>/outside/s.html lie outside.
+    QTest::newRow("dot-dot") << QString() << QStringLiteral("../secret.html");
+    QTest::newRow("dot-dot through theme") << QStringLiteral("t") << QStringLiteral("../../secret.html");
+    QTest::newRow("sibling sharing the prefix") << QString() << QStringLiteral("../tpl-x/f.html");
+    QTest::newRow("sibling through theme") << QStringLiteral("t") << QStringLiteral("../../tpl-x/f.html");
+    QTest::newRow("symbolic link to a file") << QString() << QStringLiteral("link.html");
+    QTest::newRow("through a linked directory") << QString() << QStringLiteral("linkdir/s.html");
+}
+
+void TestLoaders::nameEscapingTheDirectory()
+{
+    QFETCH(QString, theme);
+    QFETCH(QString, name);
+
+    const QString dir = m_tmp->filePath(QStringLiteral("tpl"));
+    writeFile(dir + QStringLiteral("/t/inside.html"), "inside");
+    writeFile(dir + QStringLiteral("/inside.html"), "inside");
+    writeFile(m_tmp->filePath(QStringLiteral("secret.html")), "secret");
+    writeFile(m_tmp->filePath(QStringLiteral("tpl-x/f.html")), "sibling");
+    writeFile(m_tmp->filePath(QStringLiteral("outside/s.html")), "outside");
+    QVERIFY(QFile::link(m_tmp->filePath(QStringLiteral("secret.html")), dir + QStringLiteral("/link.html")));
+    QVERIFY(QFile::link(m_tmp->filePath(QStringLiteral("outside")), dir + QStringLiteral("/linkdir")));
+
+    FileSystemTemplateLoader loader;
+    loader.setTemplateDirs({dir});
+    loader.setTheme(theme);
+
+    QVERIFY(loader.loadByName(QStringLiteral("inside.html"), m_engine.data()));
+    QVERIFY(!loader.loadByName(name, m_engine.data()));
+    QCOMPARE(loader.getMediaUri(name), std::make_pair(QString(), QString()));
+}
+
+void TestLoaders::unreadableAndOddFiles()
+{
+    const QString a = m_tmp->filePath(QStringLiteral("a")), b = m_tmp->filePath(QStringLiteral("b"));
+    writeFile(b + QStringLiteral("//page.html"), "from B");
+    writeFile(b + QStringLiteral("//dir.html"), "from B");
+    QDir().mkpath(a + QStringLiteral("/dir.html"));
+
+    FileSystemTemplateLoader loader;
+    loader.setTemplateDirs({a, b});
+
+    // A directory named like the template is found first and does not open:
+    // the later directory is not tried.
+    QVERIFY(!loader.canLoadTemplate(QStringLiteral("dir.html")));
+    QVERIFY(!loader.loadByName(QStringLiteral("dir.html"), m_engine.data()));
+
+    writeFile(a + QStringLiteral("/page.html"), "from A");
+    QFile::setPermissions(a + QStringLiteral("/page.html"), QFileDevice::Permissions());
+    if (::geteuid() == 0)
+        QSKIP("running as root: file permissions do not stop reading");
+    QVERIFY(!loader.canLoadTemplate(QStringLiteral("page.html")));
+    QVERIFY(!loader.loadByName(QStringLiteral("page.html"), m_engine.data()));
+}
+
+void TestLoaders::invalidUtf8()
+{
+    const QString d = m_tmp->filePath(QStringLiteral("d"));
+    writeFile(d + QStringLiteral("/bad.html"), QByteArray("a\xff\xfe" "b\xc3\xa9", 6));
+    FileSystemTemplateLoader loader;
+    loader.setTemplateDirs({d});
+    const Template t = loader.loadByName(QStringLiteral("bad.html"), m_engine.data());
+    QVERIFY(t);
+    const QString out = render(t);
+    QVERIFY2(out.startsWith(QLatin1Char('a')) && out.endsWith(QStringLiteral("b\u00e9")), qPrintable(out));
+    QVERIFY(out.contains(QChar(QChar::ReplacementCharacter)));
+}
+
+void TestLoaders::mediaUri()
+{
+    const QString d = m_tmp->filePath(QStringLiteral("srv"));
+    writeFile(d + QStringLiteral("/default/css/site.css"), "body {}");
+    FileSystemTemplateLoader loader;
+    loader.setTemplateDirs({m_tmp->filePath(QStringLiteral("none")), d});
+    loader.setTheme(QStringLiteral("default"));
+    QCOMPARE(loader.getMediaUri(QStringLiteral("css/site.css")),
+             std::make_pair(QFileInfo(d).absoluteFilePath() + QStringLiteral("/default/"), QStringLiteral("css/site.css")));
+    QCOMPARE(loader.getMediaUri(QStringLiteral("css/none.css")), std::make_pair(QString(), QString()));
+}
+
+void TestLoaders::catalogsFollowThemeAndDirectories()
+{
+    auto localizer = QSharedPointer<RecordingLocalizer>::create();
+    {
+        FileSystemTemplateLoader loader(localizer);
+        loader.setTemplateDirs({QStringLiteral("/a"), QStringLiteral("/b")});
+        QCOMPARE(localizer->calls, QStringList({QStringLiteral("load /a/ "), QStringLiteral("load /b/ ")}));
+        localizer->calls.clear();
+
+        loader.setTheme(QStringLiteral("blue"));
+        QCOMPARE(localizer->calls, QStringList({QStringLiteral("unload "), QStringLiteral("unload "),
+                                                QStringLiteral("load /a/blue blue"),
+                                                QStringLiteral("load /b/blue blue")}));
+        localizer->calls.clear();
+
+        loader.setTemplateDirs({QStringLiteral("/c")});
+        QCOMPARE(localizer->calls, QStringList({QStringLiteral("unload blue"), QStringLiteral("unload blue"),
+                                                QStringLiteral("load /c/blue blue")}));
+        localizer->calls.clear();
+    }
+    QCOMPARE(localizer->calls, QStringList({QStringLiteral("unload blue")}));
+}
+
+void TestLoaders::nullLocalizerHasNoSideEffects()
+{
+    FileSystemTemplateLoader loader{QSharedPointer<AbstractLocalizer>()};
+    loader.setTemplateDirs({m_tmp->path()});
+    loader.setTheme(QStringLiteral("x"));
+    QCOMPARE(loader.themeName(), QStringLiteral("x"));
+}
+
+void TestLoaders::inMemoryLoader()
+{
+    InMemoryTemplateLoader loader;
+    QVERIFY(!loader.canLoadTemplate(QStringLiteral("a")));
+    loader.setTemplate(QStringLiteral("a"), QStringLiteral("first"));
+    loader.setTemplate(QStringLiteral("a"), QStringLiteral("second"));
+    QVERIFY(loader.canLoadTemplate(QStringLiteral("a")));
+    const Template t = loader.loadByName(QStringLiteral("a"), m_engine.data());
+    QCOMPARE(t->objectName(), QStringLiteral("a"));
+    QCOMPARE(render(t), QStringLiteral("second"));
+    QCOMPARE(loader.getMediaUri(QStringLiteral("a")), std::make_pair(QString(), QString()));
+
+    try {
+        loader.loadByName(QStringLiteral("nope"), m_engine.data());
+        QFAIL("expected an exception");
+    } catch (const Exception &e) {
+        QCOMPARE(e.errorCode(), TagSyntaxError);
+        QCOMPARE(e.message(), QStringLiteral("Couldn't load template nope. Template does not exist."));
+    }
+
+    // Through the engine, which asks canLoadTemplate first, nothing is thrown.
+    m_engine->addTemplateLoader(QSharedPointer<InMemoryTemplateLoader>::create());
+    const Template missing = m_engine->loadByName(QStringLiteral("nope"));
+    QCOMPARE(missing->error(), TagSyntaxError);
+}
+
+void TestLoaders::cachingDecorator()
+{
+    auto memory = QSharedPointer<InMemoryTemplateLoader>::create();
+    memory->setTemplate(QStringLiteral("a"), QStringLiteral("A"));
+    auto counting = QSharedPointer<CountingLoader>::create(memory);
+    CachingLoaderDecorator cache(counting);
+    QCOMPARE(cache.size(), 0);
+    QVERIFY(cache.isEmpty());
+
+    const Template first = cache.loadByName(QStringLiteral("a"), m_engine.data());
+    const Template second = cache.loadByName(QStringLiteral("a"), m_engine.data());
+    QVERIFY(first);
+    QCOMPARE(first.data(), second.data());
+    QCOMPARE(counting->loads, 1);
+
+    // A null answer is cached as well. (The in-memory loader throws for an
+    // unknown name, so ask the file-system loader through a second cache.)
+    auto files = QSharedPointer<CountingLoader>::create(QSharedPointer<FileSystemTemplateLoader>::create());
+    CachingLoaderDecorator fileCache(files);
+    QVERIFY(!fileCache.loadByName(QStringLiteral("none"), m_engine.data()));
+    QVERIFY(!fileCache.loadByName(QStringLiteral("none"), m_engine.data()));
+    QCOMPARE(files->loads, 1);
+    QCOMPARE(fileCache.size(), 1);
+
+    QVERIFY(cache.canLoadTemplate(QStringLiteral("a")));
+    QVERIFY(!cache.canLoadTemplate(QStringLiteral("b")));
+    QCOMPARE(cache.getMediaUri(QStringLiteral("a")), std::make_pair(QString(), QString()));
+
+    cache.clear();
+    QVERIFY(cache.isEmpty());
+    QCOMPARE(render(first), QStringLiteral("A")); // handles given out stay valid
+    const Template third = cache.loadByName(QStringLiteral("a"), m_engine.data());
+    QCOMPARE(counting->loads, 2);
+    QVERIFY(third.data() != first.data());
+}
+
+void TestLoaders::cachingDecoratorReadsOnce()
+{
+    const QString d = m_tmp->filePath(QStringLiteral("d"));
+    writeFile(d + QStringLiteral("/page.html"), "page");
+    auto files = QSharedPointer<FileSystemTemplateLoader>::create();
+    files->setTemplateDirs({d});
+    auto counting = QSharedPointer<CountingLoader>::create(files);
+    m_engine->addTemplateLoader(QSharedPointer<CachingLoaderDecorator>::create(counting));
+
+    const Template a = m_engine->loadByName(QStringLiteral("page.html"));
+    // Changing the file shows that the second load does not read it again.
+    writeFile(d + QStringLiteral("/page.html"), "changed");
+    const Template b = m_engine->loadByName(QStringLiteral("page.html"));
+    QCOMPARE(counting->loads, 1);
+    QCOMPARE(a.data(), b.data());
+    QCOMPARE(render(b), QStringLiteral("page"));
+}
+
+QTEST_GUILESS_MAIN(TestLoaders)
+
+#include "tst_loaders.moc"

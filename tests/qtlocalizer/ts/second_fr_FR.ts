@@ -1,0 +1,15 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr_FR">
+<context>
+    <name>QL_FILENAME</name>
+    <message>
+        <source>Shared</source>
+        <translation>from second</translation>
+    </message>
+    <message>
+        <source>Only second</source>
+        <translation>only in second</translation>
+    </message>
+</context>
+</TS>

@@ -1,4 +1,5 @@
 // Tests of the file-system and in-memory template loaders and of the caching decorator.
+#include <quillet/abstractlocalizer.h>
 #include <quillet/cachingloaderdecorator.h>
 #include <quillet/context.h>
 #include <quillet/engine.h>

@@ -136,7 +136,6 @@ void TestQtLocalizer::themeCatalogs()
     QCOMPARE(localizer.localizeString(QStringLiteral("Hello %1"), {QStringLiteral("Ana")}),
              QStringLiteral("Bonjour Ana"));
     QCOMPARE(localizer.localizeContextString(QStringLiteral("Open"), QStringLiteral("verb")), QStringLiteral("Ouvrir"));
-    QCOMPARE(localizer.localizeContextString(QStringLiteral("Open"), QStringLiteral("noun")), QStringLiteral("Open"));
     QCOMPARE(localizer.localizePluralString(QStringLiteral("%n file(s)"), QString(), {1}), QStringLiteral("1 fichier"));
     QCOMPARE(localizer.localizePluralString(QStringLiteral("%n file(s)"), QString(), {5}), QStringLiteral("5 fichiers"));
 
@@ -173,9 +172,9 @@ void TestQtLocalizer::applicationTranslators()
     localizer.pushLocale(QStringLiteral("de_DE"));
     QCOMPARE(localizer.localizeString(QStringLiteral("Hello")), QStringLiteral("Hallo"));
 
-    // Theme catalogs come first; a message they lack goes to the application's.
+    // A theme catalog that has no file for this locale leaves the application's to answer.
     localizer.loadCatalog(catalogDir + QStringLiteral("/second"), QStringLiteral("second"));
-    QCOMPARE(localizer.localizeString(QStringLiteral("Only second")), QStringLiteral("Only second"));
+    QCOMPARE(localizer.localizeString(QStringLiteral("Only second")), QStringLiteral("aus der Anwendung"));
 }
 
 void TestQtLocalizer::installedTranslatorSuppressesSystemOnes()

@@ -1,0 +1,99 @@
+// Context: the stack of named values a template renders against, with the render settings.
+#ifndef QUILLET_CONTEXT_H
+#define QUILLET_CONTEXT_H
+
+#include <quillet/quillet_export.h>
+
+#include <QtCore/QList>
+#include <QtCore/QSharedPointer>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <QtCore/QVariantHash>
+
+#include <utility>
+
+class QObject;
+
+namespace Quillet
+{
+
+class AbstractLocalizer;
+class RenderContext;
+class ContextPrivate;
+
+/// A stack of scopes of named values, plus the settings of one render:
+/// auto-escaping, media URLs, the localizer and the per-node render data.
+/// Copies share no render context and no localizer with their source.
+class QUILLET_EXPORT Context
+{
+public:
+    /// How tag libraries are to write media URLs.
+    enum UrlType {
+        AbsoluteUrls,
+        RelativeUrls
+    };
+
+    /// One empty scope.
+    Context();
+    /// One scope holding @p variables.
+    explicit Context(const QVariantHash &variables);
+    /// The source's scopes, settings and media; a render context and a
+    /// plain localizer of its own.
+    Context(const Context &other);
+    /// Copies scopes, settings and media; keeps this context's render
+    /// context and localizer.
+    Context &operator=(const Context &other);
+    ~Context();
+
+    /// The value of @p name in the innermost scope that holds it, or an
+    /// invalid QVariant. A QString comes back as a SafeString that is not
+    /// marked safe.
+    QVariant lookup(const QString &name) const;
+
+    /// Sets @p name in the innermost scope; outer scopes are only shadowed.
+    void insert(const QString &name, const QVariant &variant);
+    /// The same for an object, held as QObject* (not owned).
+    void insert(const QString &name, QObject *object);
+
+    /// Opens a new innermost scope.
+    void push();
+    /// Closes the innermost scope.
+    void pop();
+
+    /// A copy of the scope at @p depth (0 = innermost); an empty hash for
+    /// any index outside the stack.
+    QVariantHash stackHash(int depth) const;
+
+    bool autoEscape() const;
+    void setAutoEscape(bool autoescape);
+
+    bool isMutating() const;
+    void setMutating(bool mutating);
+
+    /// Records a media file the output refers to; duplicates are kept.
+    void addExternalMedia(const QString &absolutePart, const QString &relativePart);
+    void clearExternalMedia();
+    QList<std::pair<QString, QString>> externalMedia() const;
+
+    UrlType urlType() const;
+    void setUrlType(UrlType type);
+
+    QString relativeMediaPath() const;
+    void setRelativeMediaPath(const QString &path);
+
+    /// The per-node data of the current render; owned by this context.
+    RenderContext *renderContext() const;
+
+    /// Installs @p localizer; a null pointer installs a new plain localizer.
+    void setLocalizer(QSharedPointer<AbstractLocalizer> localizer);
+    /// The installed localizer; never null.
+    QSharedPointer<AbstractLocalizer> localizer() const;
+
+private:
+    Q_DECLARE_PRIVATE(Context)
+    ContextPrivate *const d_ptr;
+};
+
+} // namespace Quillet
+
+#endif

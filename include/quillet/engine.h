@@ -1,0 +1,99 @@
+// Engine: the shared configuration of templates, their factory and the entry point for tag libraries.
+#ifndef QUILLET_ENGINE_H
+#define QUILLET_ENGINE_H
+
+#include <quillet/quillet_export.h>
+#include <quillet/template.h>
+#include <quillet/templateloader.h>
+
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QSharedPointer>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <utility>
+
+namespace Quillet
+{
+
+class TagLibraryInterface;
+class EnginePrivate;
+
+/// The object an application creates first: it holds the template loaders,
+/// the plug-in search paths, the default tag libraries, the caches of loaded
+/// libraries and the smart-trim setting, and it makes templates.
+///
+/// An engine and everything it holds are used from one thread at a time.
+class QUILLET_EXPORT Engine : public QObject
+{
+    Q_OBJECT
+public:
+    /// Starts with the three default libraries and with Qt's library paths
+    /// followed by the installation's library directory as plug-in paths.
+    explicit Engine(QObject *parent = nullptr);
+    ~Engine() override;
+
+    /// A copy of the loader list, in the order the loaders are asked.
+    QList<QSharedPointer<AbstractTemplateLoader>> templateLoaders();
+
+    /// Appends @p loader; a loader added twice is asked twice.
+    void addTemplateLoader(QSharedPointer<AbstractTemplateLoader> loader);
+
+    /// The location of a media file as (directory prefix, relative name): the
+    /// first loader answer with a non-empty name, else the last answer, else
+    /// two empty strings.
+    std::pair<QString, QString> mediaUri(const QString &fileName) const;
+
+    /// Replaces the plug-in search paths.
+    void setPluginPaths(const QStringList &dirs);
+
+    /// Puts @p dir before all existing paths; an equal entry already present stays.
+    void addPluginPath(const QString &dir);
+
+    /// Removes every path equal to @p dir.
+    void removePluginPath(const QString &dir);
+
+    QStringList pluginPaths() const;
+
+    /// The libraries every parser opens before it parses.
+    QStringList defaultLibraries() const;
+
+    /// Appends @p name to the default libraries (no duplicate check).
+    void addDefaultLibrary(const QString &name);
+
+    /// Removes every default library entry equal to @p name.
+    void removeDefaultLibrary(const QString &name);
+
+    /// Creates the script tag library when the default list names it, and
+    /// loads at most one default library not loaded yet. Never throws for a
+    /// library that cannot be found.
+    void loadDefaultLibraries();
+
+    /// The library called @p name, loaded on first use and cached; null for
+    /// the script tag library itself. Throws Exception (TagSyntaxError) when
+    /// no library of that name can be found.
+    TagLibraryInterface *loadLibrary(const QString &name);
+
+    /// Asks the loaders in turn for the template called @p name. Never null:
+    /// when no loader has it, the template carries the error
+    /// "Template not found, <name>".
+    Template loadByName(const QString &name) const;
+
+    /// Compiles @p content into a template named @p name; errors are recorded
+    /// in the template, never thrown.
+    Template newTemplate(const QString &content, const QString &name) const;
+
+    /// Affects only templates created afterwards by newTemplate().
+    void setSmartTrimEnabled(bool enabled);
+    bool smartTrimEnabled() const;
+
+private:
+    Q_DISABLE_COPY(Engine)
+    Q_DECLARE_PRIVATE(Engine)
+    EnginePrivate *const d_ptr;
+};
+
+} // namespace Quillet
+
+#endif

@@ -1,0 +1,72 @@
+// FilterExpression: a variable followed by filters, as written inside {{ ... }}.
+#ifndef QUILLET_FILTEREXPRESSION_H
+#define QUILLET_FILTEREXPRESSION_H
+
+#include <quillet/quillet_export.h>
+#include <quillet/variable.h>
+
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
+#include <QtCore/QVariantList>
+
+namespace Quillet
+{
+
+class Context;
+class OutputStream;
+class Parser;
+class FilterExpressionPrivate;
+
+/// The compiled form of an expression such as name|f, count|g:1 or
+/// _("Hi")|f|g:'x'. Parsed once against a Parser, which supplies the filters
+/// by name; resolved any number of times against a Context.
+class QUILLET_EXPORT FilterExpression
+{
+public:
+    /// An empty expression: invalid variable, no filters.
+    FilterExpression();
+
+    /// Parses @p varString, fetching every filter it names from @p parser.
+    /// Throws Exception on malformed text or an unknown filter; a null
+    /// @p parser counts as knowing no filter.
+    FilterExpression(const QString &varString, Parser *parser);
+
+    FilterExpression(const FilterExpression &other);
+    FilterExpression &operator=(const FilterExpression &other);
+    ~FilterExpression();
+
+    /// Whether the expression has a valid variable.
+    bool isValid() const;
+
+    Variable variable() const;
+
+    /// The names of the filters, in the order written.
+    QStringList filters() const;
+
+    /// The filtered value; also writes its text, unescaped, to @p stream.
+    QVariant resolve(OutputStream *stream, Context *c) const;
+
+    /// The filtered value; nothing is written anywhere.
+    QVariant resolve(Context *c) const;
+
+    /// The value as a QVariantList when Qt can convert it, otherwise empty.
+    QVariantList toList(Context *c) const;
+
+    /// Whether the value counts as true.
+    bool isTrue(Context *c) const;
+
+private:
+    friend class VariableNode;
+
+    // Applies the chain with @p escapeStream as the filters' stream and
+    // writes nothing: a variable tag hands in the render's own stream so that
+    // filters escape the way it does, without a stream made per resolution.
+    QVariant resolveValue(OutputStream *escapeStream, Context *c) const;
+
+    Q_DECLARE_PRIVATE(FilterExpression)
+    FilterExpressionPrivate *d_ptr;
+};
+
+} // namespace Quillet
+
+#endif

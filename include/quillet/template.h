@@ -1,0 +1,74 @@
+// TemplateImpl: one compiled template with its error state, and the Template handle.
+#ifndef QUILLET_TEMPLATE_H
+#define QUILLET_TEMPLATE_H
+
+#include <quillet/exception.h>
+#include <quillet/node.h>
+#include <quillet/quillet_export.h>
+
+#include <QtCore/QObject>
+#include <QtCore/QSharedPointer>
+#include <QtCore/QString>
+
+namespace Quillet
+{
+
+class Context;
+class Engine;
+class OutputStream;
+class TemplateImplPrivate;
+
+/// A compiled template. Its objectName() is the template name. No operation
+/// throws for a template error: compilation and rendering failures are
+/// logged (category "orbit.quillet") and recorded, to be read with error()
+/// and errorString() afterwards.
+///
+/// Made by Engine::newTemplate() and Engine::loadByName(); held through
+/// Template handles. Must not be rendered by two threads at once.
+class QUILLET_EXPORT TemplateImpl : public QObject
+{
+    Q_OBJECT
+public:
+    /// A template compiled without smart trim.
+    explicit TemplateImpl(const Engine *engine, QObject *parent = nullptr);
+    TemplateImpl(const Engine *engine, bool smartTrim, QObject *parent = nullptr);
+    ~TemplateImpl() override;
+
+    /// Compiles @p templateString, replacing the node list on success. Empty
+    /// text changes nothing. Compiling needs the engine to be alive.
+    void setContent(const QString &templateString);
+
+    /// Renders into a new string.
+    QString render(Context *c) const;
+
+    /// Renders into @p stream and returns it; output written before a
+    /// failure stays in the stream.
+    OutputStream *render(OutputStream *stream, Context *c) const;
+
+    NodeList nodeList() const;
+
+    /// Replaces the node list without compiling; the error state is untouched.
+    void setNodeList(const NodeList &list);
+
+    /// The code of the last failure of setContent() or render(), or NoError.
+    Error error() const;
+    QString errorString() const;
+
+    /// The engine that made the template, or null once it is destroyed.
+    Engine *engine() const;
+
+private:
+    // The engine records "not found" on a template it never compiles.
+    friend class Engine;
+    void setError(Error type, const QString &message);
+
+    Q_DECLARE_PRIVATE(TemplateImpl)
+    TemplateImplPrivate *const d_ptr;
+};
+
+/// The shared handle to a template; null means no template.
+typedef QSharedPointer<TemplateImpl> Template;
+
+} // namespace Quillet
+
+#endif

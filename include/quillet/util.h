@@ -1,0 +1,48 @@
+// Value rules shared by the whole library: printing, safety marks, truth, equality, literals and file sizes.
+#ifndef QUILLET_UTIL_H
+#define QUILLET_UTIL_H
+
+#include <quillet/quillet_export.h>
+#include <quillet/safestring.h>
+
+#include <QtCore/QPair>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+
+namespace Quillet
+{
+
+/// The text of a quoted literal without its quotes; \', \" and \\ are unescaped, nothing else.
+QUILLET_EXPORT QString unescapeStringLiteral(const QString &input);
+
+/// Template truth of a value (empty containers, zero and negative numbers, empty text and null objects are false).
+QUILLET_EXPORT bool variantIsTrue(const QVariant &variant);
+
+/// The value as a SafeString: a SafeString keeps its marks, anything else is its QString form, not safe.
+QUILLET_EXPORT SafeString getSafeString(const QVariant &input);
+
+/// A copy of @p input marked safe.
+QUILLET_EXPORT SafeString markSafe(const SafeString &input);
+
+/// A copy of @p input that the output stream will escape, unless it is marked safe.
+QUILLET_EXPORT SafeString markForEscaping(const SafeString &input);
+
+/// True when the value holds a QString or a SafeString.
+QUILLET_EXPORT bool isSafeString(const QVariant &input);
+
+/// True when the value is of a type the library prints directly.
+QUILLET_EXPORT bool supportedOutputType(const QVariant &input);
+
+/// Template equality: strings by text whatever their marks, enumeration values against ints.
+QUILLET_EXPORT bool equals(const QVariant &lhs, const QVariant &rhs);
+
+/// @p size × @p multiplier bytes scaled to the largest fitting unit of the binary (2) or decimal (10)
+/// @p unitSystem, with the unit's name. The number is not rounded.
+QUILLET_EXPORT QPair<qreal, QString> calcFileSize(qreal size, int unitSystem = 10, qreal multiplier = 1.0);
+
+/// The printed form of a list, such as [1, u'a', [2.5]]; not safe.
+QUILLET_EXPORT SafeString toString(const QVariantList &list);
+
+} // namespace Quillet
+
+#endif

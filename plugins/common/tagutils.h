@@ -1,0 +1,97 @@
+// Helpers shared by the standard tag libraries: syntax-error messages, scope guards and rendering into a string.
+#ifndef QUILLET_PLUGINS_TAGUTILS_H
+#define QUILLET_PLUGINS_TAGUTILS_H
+
+#include <quillet/context.h>
+#include <quillet/exception.h>
+#include <quillet/node.h>
+#include <quillet/outputstream.h>
+#include <quillet/parser.h>
+#include <quillet/safestring.h>
+#include <quillet/util.h>
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QTextStream>
+
+namespace TagUtils
+{
+
+// Every syntax message of the standard tags is built here, so that the wording lives in one place.
+
+// "'for' statements should use the form 'for x in y': for x y"
+inline Quillet::Exception formError(const QString &tag, const QString &form, const QString &content)
+{
+    return Quillet::Exception(Quillet::TagSyntaxError,
+                              QStringLiteral("'%1' statements should use the form '%2': %3").arg(tag, form, content));
+}
+
+// A tag that got an argument it does not know.
+inline Quillet::Exception argumentError(const QString &tag, const QString &problem, const QString &content)
+{
+    return Quillet::Exception(Quillet::TagSyntaxError, QStringLiteral("'%1' tag %2: %3").arg(tag, problem, content));
+}
+
+// The closing tag a body parse stopped at: its first word, or the whole content when it has no arguments.
+inline QString command(const Quillet::Token &token)
+{
+    return token.content.section(QLatin1Char(' '), 0, 0);
+}
+
+// A closing tag must not carry arguments: "{% endif x %}" is a mistake worth reporting.
+inline void requireBareClosingTag(const Quillet::Token &token, const QString &tag)
+{
+    if (token.content != command(token))
+        throw argumentError(tag, QStringLiteral("takes no arguments"), token.content);
+}
+
+// A name a tag binds in the context: letters, digits and underscores, not starting with a digit or an
+// underscore, so that a variable can reach it.
+inline bool isPlainName(const QString &name)
+{
+    if (name.isEmpty() || name.at(0) == QLatin1Char('_') || name.at(0).isDigit())
+        return false;
+    for (const QChar ch : name) {
+        if (!ch.isLetterOrNumber() && ch != QLatin1Char('_'))
+            return false;
+    }
+    return true;
+}
+
+// Pops a pushed context scope however the body's render ends, so a failed render leaves the stack as it was.
+class ScopeGuard
+{
+public:
+    explicit ScopeGuard(Quillet::Context *c)
+        : m_context(c)
+    {
+        m_context->push();
+    }
+    ~ScopeGuard() { m_context->pop(); }
+    ScopeGuard(const ScopeGuard &) = delete;
+    ScopeGuard &operator=(const ScopeGuard &) = delete;
+
+private:
+    Quillet::Context *m_context;
+};
+
+// Renders @p nodes into a string through a stream of the same kind as @p stream, so custom escaping applies.
+inline QString renderToString(const Quillet::NodeList &nodes, Quillet::OutputStream *stream, Quillet::Context *c)
+{
+    QString out;
+    QTextStream textStream(&out);
+    const QSharedPointer<Quillet::OutputStream> inner = stream->clone(&textStream);
+    nodes.render(inner.data(), c);
+    textStream.flush();
+    return out;
+}
+
+// The text of a value whose type has a plain text form; SafeString values are unwrapped.
+inline QString plainText(const QVariant &value)
+{
+    return Quillet::getSafeString(value).string();
+}
+
+} // namespace TagUtils
+
+#endif

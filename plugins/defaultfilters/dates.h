@@ -1,0 +1,40 @@
+// Date filters: Qt-formatted dates and times, and the time between two moments.
+#ifndef QUILLET_DEFAULTFILTERS_DATES_H
+#define QUILLET_DEFAULTFILTERS_DATES_H
+
+#include <quillet/filter.h>
+
+namespace Quillet
+{
+
+// {{ d|date:"yyyy-MM-dd" }}
+class DateFilter : public Filter
+{
+public:
+    QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
+};
+
+// {{ t|time:"HH:mm" }}
+class TimeFilter : public Filter
+{
+public:
+    QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
+};
+
+// {{ d|timesince }} / {{ d|timesince:other }}: how long before now (or the argument) d was
+class TimeSinceFilter : public Filter
+{
+public:
+    QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
+};
+
+// {{ d|timeuntil }} / {{ d|timeuntil:other }}: how long after now (or the argument) d is
+class TimeUntilFilter : public Filter
+{
+public:
+    QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
+};
+
+} // namespace Quillet
+
+#endif

@@ -1,0 +1,44 @@
+// Escaping filters: escape, force_escape, safe and safeseq.
+#ifndef QUILLET_DEFAULTFILTERS_ESCAPINGFILTERS_H
+#define QUILLET_DEFAULTFILTERS_ESCAPINGFILTERS_H
+
+#include <quillet/filter.h>
+
+namespace Quillet
+{
+
+// {{ s|escape }}: flagged for escaping when written
+class EscapeFilter : public Filter
+{
+public:
+    QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
+    bool isSafe() const override { return true; }
+};
+
+// {{ s|force_escape }}: escaped at once, so later filters see the entities
+class ForceEscapeFilter : public Filter
+{
+public:
+    QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
+    bool isSafe() const override { return true; }
+};
+
+// {{ s|safe }}
+class SafeFilter : public Filter
+{
+public:
+    QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
+    bool isSafe() const override { return true; }
+};
+
+// {{ list|safeseq }}: every item marked safe
+class SafeSeqFilter : public Filter
+{
+public:
+    QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
+    bool isSafe() const override { return true; }
+};
+
+} // namespace Quillet
+
+#endif

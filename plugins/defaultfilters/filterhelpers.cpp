@@ -1,0 +1,246 @@
+// Value readers and number formatting shared by the standard filters.
+#include "filterhelpers.h"
+
+#include <QtCore/QAssociativeIterable>
+#include <QtCore/QLocale>
+#include <QtCore/QSequentialIterable>
+#include <QtCore/QStringList>
+
+#include <cmath>
+#include <limits>
+
+namespace Quillet
+{
+namespace FilterHelpers
+{
+
+namespace
+{
+// The text of a string value, or null when the value is no string.
+bool stringText(const QVariant &v, QString *out)
+{
+    if (v.typeId() == QMetaType::QString) {
+        *out = v.toString();
+        return true;
+    }
+    if (v.typeId() == qMetaTypeId<SafeString>()) {
+        *out = v.value<SafeString>().string();
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+bool readInteger(const QVariant &v, qlonglong *out)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        *out = v.toLongLong();
+        return true;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const qulonglong u = v.toULongLong();
+        if (u > qulonglong(std::numeric_limits<qlonglong>::max()))
+            return false;
+        *out = qlonglong(u);
+        return true;
+    }
+    default:
+        break;
+    }
+    QString text;
+    if (!stringText(v, &text))
+        return false;
+    bool ok = false;
+    const qlonglong value = QStringView(text).trimmed().toLongLong(&ok);
+    if (ok)
+        *out = value;
+    return ok;
+}
+
+bool readNumber(const QVariant &v, double *out)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        *out = v.toDouble();
+        return true;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        *out = v.toDouble();
+        return true;
+    default:
+        break;
+    }
+    QString text;
+    if (!stringText(v, &text))
+        return false;
+    bool ok = false;
+    const double value = QStringView(text).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return false;
+    *out = value;
+    return true;
+}
+
+bool readIntArgument(const QVariant &arg, int *out)
+{
+    qlonglong value = 0;
+    if (!readInteger(arg, &value))
+        return false;
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return false;
+    *out = int(value);
+    return true;
+}
+
+bool readList(const QVariant &v, QVariantList *out)
+{
+    const int type = v.typeId();
+    if (type == QMetaType::QVariantList) {
+        *out = *static_cast<const QVariantList *>(v.constData());
+        return true;
+    }
+    if (type == QMetaType::QStringList) {
+        const QStringList &strings = *static_cast<const QStringList *>(v.constData());
+        out->clear();
+        out->reserve(strings.size());
+        for (const QString &s : strings)
+            out->append(s);
+        return true;
+    }
+    // Qt converts a string into a list of its characters, which no filter
+    // here wants: text is handled as text.
+    if (type == QMetaType::QString || type == qMetaTypeId<SafeString>() || !v.isValid())
+        return false;
+    if (!v.canConvert<QVariantList>())
+        return false;
+    *out = v.value<QVariantList>();
+    return true;
+}
+
+qsizetype containerSize(const QVariant &v)
+{
+    const int type = v.typeId();
+    if (type == QMetaType::QVariantList)
+        return static_cast<const QVariantList *>(v.constData())->size();
+    if (type == QMetaType::QStringList)
+        return static_cast<const QStringList *>(v.constData())->size();
+    if (type == QMetaType::QVariantHash)
+        return static_cast<const QVariantHash *>(v.constData())->size();
+    if (type == QMetaType::QVariantMap)
+        return static_cast<const QVariantMap *>(v.constData())->size();
+    if (type == QMetaType::QString || type == qMetaTypeId<SafeString>() || !v.isValid())
+        return -1;
+    if (v.canConvert<QVariantHash>())
+        return v.value<QAssociativeIterable>().size();
+    if (v.canConvert<QVariantList>())
+        return v.value<QSequentialIterable>().size();
+    return -1;
+}
+
+qsizetype codePointCount(const QString &s)
+{
+    qsizetype count = s.size();
+    const QChar *p = s.constData();
+    for (qsizetype i = 0; i + 1 < s.size(); ++i) {
+        if (p[i].isHighSurrogate() && p[i + 1].isLowSurrogate()) {
+            --count;
+            ++i;
+        }
+    }
+    return count;
+}
+
+qsizetype codePointOffset(const QString &s, qsizetype n)
+{
+    const QChar *p = s.constData();
+    qsizetype i = 0;
+    for (qsizetype seen = 0; seen < n && i < s.size(); ++seen) {
+        if (p[i].isHighSurrogate() && i + 1 < s.size() && p[i + 1].isLowSurrogate())
+            i += 2;
+        else
+            ++i;
+    }
+    return i;
+}
+
+QString formatFixed(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    decimals = qMax(0, decimals);
+
+    // The shortest form that reads back as the same double, e.g. "2.675e+00":
+    // its digits are what the template author wrote or expects to see.
+    const QString sci = QString::number(std::fabs(value), 'e', QLocale::FloatingPointShortest);
+    const qsizetype ePos = sci.indexOf(QLatin1Char('e'));
+    QByteArray digits;
+    digits.reserve(ePos);
+    for (qsizetype i = 0; i < ePos; ++i) {
+        if (sci.at(i).isDigit())
+            digits.append(char(sci.at(i).unicode()));
+    }
+    // value = 0.digits × 10^point
+    qsizetype point = QStringView(sci).mid(ePos + 1).toInt() + 1;
+
+    // Round half up at `decimals` places after the point.
+    const qsizetype keep = point + decimals;
+    if (keep < 0) {
+        digits.clear();
+    } else if (keep < digits.size()) {
+        const bool roundUp = digits.at(keep) >= '5';
+        digits.truncate(keep);
+        if (roundUp) {
+            qsizetype i = digits.size() - 1;
+            while (i >= 0 && digits.at(i) == '9') {
+                digits[i] = '0';
+                --i;
+            }
+            if (i >= 0) {
+                digits[i] = char(digits.at(i) + 1);
+            } else {
+                digits.prepend('1');
+                ++point;
+            }
+        }
+    }
+
+    QString out;
+    out.reserve(int(qMax<qsizetype>(point, 1) + decimals + 2));
+    bool nonZero = false;
+    if (point <= 0) {
+        out.append(QLatin1Char('0'));
+    } else {
+        for (qsizetype i = 0; i < point; ++i) {
+            const char c = i < digits.size() ? digits.at(i) : '0';
+            nonZero = nonZero || c != '0';
+            out.append(QLatin1Char(c));
+        }
+    }
+    if (decimals > 0) {
+        out.append(QLatin1Char('.'));
+        for (qsizetype i = point; i < point + decimals; ++i) {
+            const char c = (i >= 0 && i < digits.size()) ? digits.at(i) : '0';
+            nonZero = nonZero || c != '0';
+            out.append(QLatin1Char(c));
+        }
+    }
+    if (value < 0 && nonZero)
+        out.prepend(QLatin1Char('-'));
+    return out;
+}
+
+} // namespace FilterHelpers
+} // namespace Quillet

@@ -1,0 +1,85 @@
+// Value readers and number formatting shared by the standard filters.
+#ifndef QUILLET_DEFAULTFILTERS_FILTERHELPERS_H
+#define QUILLET_DEFAULTFILTERS_FILTERHELPERS_H
+
+#include <quillet/filter.h>
+#include <quillet/safestring.h>
+#include <quillet/util.h>
+
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <QtCore/QVariantList>
+
+namespace Quillet
+{
+namespace FilterHelpers
+{
+
+// Filters whose output grows with their argument (center, ljust, rjust, the
+// stringformat width and precision, wordwrap, floatformat decimals) refuse
+// anything above this and give their input back: a template author must not be
+// able to make one variable tag allocate gigabytes.
+constexpr int MaxGeneratedWidth = 10000;
+
+// The no-break space between a number and its unit ("1.5 KB", "3 days").
+constexpr char16_t NoBreakSpace = 0x00A0;
+// The horizontal ellipsis the truncating filters end with.
+constexpr char16_t Ellipsis = 0x2026;
+
+/// A string value holds a QString or a SafeString.
+inline bool isString(const QVariant &v)
+{
+    return isSafeString(v);
+}
+
+/// The value's text, whatever its marks.
+inline QString textOf(const QVariant &v)
+{
+    return getSafeString(v).string();
+}
+
+/// An integer: an integral number type (not bool, not a character) or a
+/// string holding a decimal integer, surrounding spaces allowed.
+bool readInteger(const QVariant &v, qlonglong *out);
+
+/// A number: any numeric type (not bool, not a character) or a string holding
+/// a decimal number in the C locale, surrounding spaces allowed; strings must
+/// give a finite value.
+bool readNumber(const QVariant &v, double *out);
+
+/// The argument as an int, from an int literal or a string such as "12".
+bool readIntArgument(const QVariant &arg, int *out);
+
+/// True when @p v is a sequence (not a string); its items go to @p out.
+bool readList(const QVariant &v, QVariantList *out);
+
+/// The number of items of a sequence or mapping, or -1 for other values.
+qsizetype containerSize(const QVariant &v);
+
+/// Number of Unicode code points in @p s (a surrogate pair counts once).
+qsizetype codePointCount(const QString &s);
+
+/// Index in @p s just past its first @p n code points (s.size() when shorter).
+qsizetype codePointOffset(const QString &s, qsizetype n);
+
+/// @p value written with exactly @p decimals digits after the point, rounded
+/// half away from zero on the value's shortest decimal form (so 2.675 gives
+/// "2.68", as written, not its binary neighbour). Zero is never negative.
+QString formatFixed(double value, int decimals);
+
+/// A SafeString value, for filters whose result must carry its own marks.
+inline QVariant toVariant(const SafeString &s)
+{
+    return QVariant::fromValue(s);
+}
+
+/// A SafeString built from @p text with the safety mark of @p like.
+inline SafeString withSafetyOf(const QString &text, const SafeString &like)
+{
+    return SafeString(text, like.isSafe());
+}
+
+} // namespace FilterHelpers
+} // namespace Quillet
+
+#endif

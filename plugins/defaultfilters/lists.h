@@ -1,0 +1,86 @@
+// List filters: items, joining, lengths, slices, nested lists and sorting.
+#ifndef QUILLET_DEFAULTFILTERS_LISTS_H
+#define QUILLET_DEFAULTFILTERS_LISTS_H
+
+#include <quillet/filter.h>
+
+namespace Quillet
+{
+
+// {{ list|first }}
+class FirstFilter : public Filter
+{
+public:
+    QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
+};
+
+// {{ list|last }}
+class LastFilter : public Filter
+{
+public:
+    QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
+};
+
+// {{ list|join:", " }}: items and separator escaped when auto-escaping is on
+class JoinFilter : public Filter
+{
+public:
+    QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
+    bool isSafe() const override { return true; }
+};
+
+// {{ v|length }}: items of a list or mapping, characters of a text, else 0
+class LengthFilter : public Filter
+{
+public:
+    QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
+    bool isSafe() const override { return true; }
+};
+
+// {{ v|length_is:N }}
+class LengthIsFilter : public Filter
+{
+public:
+    QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
+};
+
+// {{ list|random }}
+class RandomFilter : public Filter
+{
+public:
+    QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
+};
+
+// {{ v|slice:"a:b" }}: a slice as in Python, negative indexes and a step allowed
+class SliceFilter : public Filter
+{
+public:
+    QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
+    bool isSafe() const override { return true; }
+};
+
+// {{ list|unordered_list }}: nested lists as nested <li> and <ul>
+class UnorderedListFilter : public Filter
+{
+public:
+    QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
+    bool isSafe() const override { return true; }
+};
+
+// {{ list|dictsort:"key" }} and dictsortreversed: items sorted by an attribute
+class DictSortFilter : public Filter
+{
+public:
+    explicit DictSortFilter(bool reversed = false)
+        : m_reversed(reversed)
+    {
+    }
+    QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
+
+private:
+    bool m_reversed;
+};
+
+} // namespace Quillet
+
+#endif

@@ -1,0 +1,58 @@
+// The autoescape tag: parsing and rendering, restoring the setting however the body's render ends.
+#include "autoescapetag.h"
+
+#include "tagutils.h"
+
+#include <quillet/context.h>
+#include <quillet/parser.h>
+
+using namespace Quillet;
+
+namespace
+{
+class AutoescapeGuard
+{
+public:
+    AutoescapeGuard(Context *c, bool autoescape)
+        : m_context(c)
+        , m_saved(c->autoEscape())
+    {
+        c->setAutoEscape(autoescape);
+    }
+    ~AutoescapeGuard() { m_context->setAutoEscape(m_saved); }
+    AutoescapeGuard(const AutoescapeGuard &) = delete;
+    AutoescapeGuard &operator=(const AutoescapeGuard &) = delete;
+
+private:
+    Context *m_context;
+    bool m_saved;
+};
+} // namespace
+
+AutoescapeNode::AutoescapeNode(bool autoescape, QObject *parent)
+    : Node(parent)
+    , m_autoescape(autoescape)
+{
+}
+
+void AutoescapeNode::setBody(const NodeList &body)
+{
+    m_body = body;
+}
+
+void AutoescapeNode::render(OutputStream *stream, Context *c) const
+{
+    AutoescapeGuard guard(c, m_autoescape);
+    m_body.render(stream, c);
+}
+
+Node *AutoescapeNodeFactory::getNode(const QString &tagContent, Parser *p) const
+{
+    const QStringList words = smartSplit(tagContent);
+    if (words.size() != 2 || (words.at(1) != QLatin1String("on") && words.at(1) != QLatin1String("off")))
+        throw TagUtils::formError(QStringLiteral("autoescape"), QStringLiteral("autoescape on|off"), tagContent);
+    auto *node = new AutoescapeNode(words.at(1) == QLatin1String("on"), p);
+    node->setBody(p->parse(node, QStringLiteral("endautoescape")));
+    TagUtils::requireBareClosingTag(p->takeNextToken(), QStringLiteral("endautoescape"));
+    return node;
+}

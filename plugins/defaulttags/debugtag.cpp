@@ -1,0 +1,66 @@
+// The debug tag: parsing and the listing of every scope.
+#include "debugtag.h"
+
+#include "tagutils.h"
+
+#include <quillet/context.h>
+#include <quillet/outputstream.h>
+#include <quillet/parser.h>
+#include <quillet/util.h>
+
+#include <QtCore/QAssociativeIterable>
+
+#include <algorithm>
+
+using namespace Quillet;
+
+namespace
+{
+// The context does not tell how many scopes it holds, and an empty scope reads like one past the end, so
+// the listing looks at a fixed number of them; nesting that deep does not occur in real templates.
+constexpr int scopesShown = 256;
+} // namespace
+
+QString DebugNode::describe(const QVariant &value)
+{
+    if (!value.isValid())
+        return QString();
+    if (value.typeId() == QMetaType::QVariantList)
+        return toString(value.toList()).string();
+    if (value.typeId() == QMetaType::QObjectStar) {
+        const QObject *object = value.value<QObject *>();
+        if (!object)
+            return QStringLiteral("null");
+        return QStringLiteral("%1(%2)").arg(QString::fromLatin1(object->metaObject()->className()),
+                                            object->objectName());
+    }
+    if (!isSafeString(value) && value.canConvert<QVariantHash>()) {
+        const QAssociativeIterable mapping = value.value<QAssociativeIterable>();
+        QStringList entries;
+        for (auto it = mapping.begin(), end = mapping.end(); it != end; ++it)
+            entries.append(TagUtils::plainText(it.key()) + QStringLiteral(": ") + describe(it.value()));
+        std::sort(entries.begin(), entries.end());
+        return QLatin1Char('{') + entries.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
+    return TagUtils::plainText(value);
+}
+
+void DebugNode::render(OutputStream *stream, Context *c) const
+{
+    QString text;
+    for (int depth = 0; depth < scopesShown; ++depth) {
+        const QVariantHash scope = c->stackHash(depth);
+        QStringList names = scope.keys();
+        std::sort(names.begin(), names.end());
+        for (const QString &name : names)
+            text += name + QStringLiteral(" = ") + describe(scope.value(name)) + QLatin1Char('\n');
+    }
+    (*stream) << stream->escape(text);
+}
+
+Node *DebugNodeFactory::getNode(const QString &tagContent, Parser *p) const
+{
+    if (tagContent != QLatin1String("debug"))
+        throw TagUtils::argumentError(QStringLiteral("debug"), QStringLiteral("takes no arguments"), tagContent);
+    return new DebugNode(p);
+}

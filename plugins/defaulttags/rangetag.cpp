@@ -1,0 +1,81 @@
+// The range tag: parsing and the loop; a range that is not made of integers, or has step 0, renders nothing.
+#include "rangetag.h"
+
+#include "numbers.h"
+#include "tagutils.h"
+
+#include <quillet/context.h>
+#include <quillet/parser.h>
+
+#include <climits>
+
+using namespace Quillet;
+
+RangeNode::RangeNode(const FilterExpression &start, const FilterExpression &end, const FilterExpression &step,
+                     const QString &name, QObject *parent)
+    : Node(parent)
+    , m_start(start)
+    , m_end(end)
+    , m_step(step)
+    , m_name(name)
+{
+}
+
+void RangeNode::setBody(const NodeList &body)
+{
+    m_body = body;
+}
+
+void RangeNode::render(OutputStream *stream, Context *c) const
+{
+    qint64 start = 0;
+    qint64 end = 0;
+    qint64 step = 1;
+    if ((m_start.isValid() && !Numbers::toInteger(m_start.resolve(c), &start))
+        || !Numbers::toInteger(m_end.resolve(c), &end)
+        || (m_step.isValid() && !Numbers::toInteger(m_step.resolve(c), &step)) || step == 0) {
+        return;
+    }
+    TagUtils::ScopeGuard scope(c);
+    // Counting the iterations first keeps the loop free of overflow near the ends of the 64-bit range.
+    const quint64 distance = step > 0 ? (end > start ? quint64(end) - quint64(start) : 0)
+                                      : (start > end ? quint64(start) - quint64(end) : 0);
+    const quint64 stride = step > 0 ? quint64(step) : quint64(0) - quint64(step);
+    const quint64 count = distance == 0 ? 0 : (distance - 1) / stride + 1;
+    qint64 value = start;
+    for (quint64 i = 0; i < count; ++i) {
+        c->insert(m_name, value >= INT_MIN && value <= INT_MAX ? QVariant(int(value)) : QVariant(value));
+        m_body.render(stream, c);
+        if (i + 1 < count)
+            value += step;
+    }
+}
+
+Node *RangeNodeFactory::getNode(const QString &tagContent, Parser *p) const
+{
+    const QStringList words = smartSplit(tagContent);
+    const int args = words.size() - 3;
+    if (args < 1 || args > 3 || words.at(words.size() - 2) != QLatin1String("as")
+        || !TagUtils::isPlainName(words.last())) {
+        throw TagUtils::formError(QStringLiteral("range"), QStringLiteral("range [start] end [step] as name"),
+                                  tagContent);
+    }
+    const QList<FilterExpression> bounds = getFilterExpressionList(words.mid(1, args), p);
+    FilterExpression start;
+    FilterExpression end = bounds.at(0);
+    FilterExpression step;
+    if (args >= 2) {
+        start = bounds.at(0);
+        end = bounds.at(1);
+    }
+    if (args == 3) {
+        step = bounds.at(2);
+        const Variable stepVariable = step.variable();
+        if (step.filters().isEmpty() && stepVariable.isConstant() && stepVariable.literal() == QVariant(0))
+            throw TagUtils::argumentError(QStringLiteral("range"), QStringLiteral("step must not be 0"), tagContent);
+    }
+    auto *node = new RangeNode(start, end, step, words.last(), p);
+    node->setBody(p->parse(node, QStringLiteral("endrange")));
+    TagUtils::requireBareClosingTag(p->takeNextToken(), QStringLiteral("endrange"));
+    return node;
+}

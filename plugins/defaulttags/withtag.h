@@ -1,0 +1,36 @@
+// The with tag: binds names to values in a scope of their own for its body.
+#ifndef DEFAULTTAGS_WITHTAG_H
+#define DEFAULTTAGS_WITHTAG_H
+
+#include <quillet/filterexpression.h>
+#include <quillet/node.h>
+
+#include <QtCore/QList>
+
+#include <utility>
+
+class WithNode : public Quillet::Node
+{
+    Q_OBJECT
+public:
+    WithNode(const QList<std::pair<QString, Quillet::FilterExpression>> &bindings, QObject *parent = nullptr);
+
+    void setBody(const Quillet::NodeList &body);
+
+    void render(Quillet::OutputStream *stream, Quillet::Context *c) const override;
+
+private:
+    QList<std::pair<QString, Quillet::FilterExpression>> m_bindings;
+    Quillet::NodeList m_body;
+};
+
+// {% with expr as name %} … {% endwith %} or {% with n1=expr n2=expr %} … {% endwith %}
+class WithNodeFactory : public Quillet::AbstractNodeFactory
+{
+    Q_OBJECT
+public:
+    using AbstractNodeFactory::AbstractNodeFactory;
+    Quillet::Node *getNode(const QString &tagContent, Quillet::Parser *p) const override;
+};
+
+#endif

@@ -1,0 +1,117 @@
+// The block tag: parsing with the per-template name check, and rendering through the chain's block stack.
+#include "blocktag.h"
+
+#include "loaderstate.h"
+#include "tagutils.h"
+
+#include <quillet/context.h>
+#include <quillet/parser.h>
+#include <quillet/util.h>
+
+using namespace Quillet;
+
+namespace
+{
+// The block names of the template being compiled are remembered on its parser.
+const char blockNamesProperty[] = "quillet_loadertags_block_names";
+
+// Puts the chosen version back on the stack however its render ends, so that later uses of the block (a block
+// inside a loop, a second block.super) find it again.
+class RestoreBlock
+{
+public:
+    RestoreBlock(BlockStack *stack, const QString &name, const BlockNode *block)
+        : m_stack(stack)
+        , m_name(name)
+        , m_block(block)
+    {
+    }
+    ~RestoreBlock()
+    {
+        if (m_block)
+            m_stack->push(m_name, m_block);
+    }
+    RestoreBlock(const RestoreBlock &) = delete;
+    RestoreBlock &operator=(const RestoreBlock &) = delete;
+
+private:
+    BlockStack *m_stack;
+    const QString &m_name;
+    const BlockNode *m_block;
+};
+} // namespace
+
+BlockNode::BlockNode(const QString &name, QObject *parent)
+    : Node(parent)
+    , m_name(name)
+{
+}
+
+void BlockNode::setBody(const NodeList &body)
+{
+    m_body = body;
+}
+
+void BlockNode::render(OutputStream *stream, Context *c) const
+{
+    LoaderState *state = LoaderState::find(c);
+    renderFrom(state ? state->blocks() : nullptr, stream, c);
+}
+
+void BlockNode::renderFrom(BlockStack *stack, OutputStream *stream, Context *c) const
+{
+    const BlockNode *chosen = stack ? stack->pop(m_name) : nullptr;
+    RestoreBlock restore(stack, m_name, chosen);
+    TagUtils::ScopeGuard scope(c);
+    BlockVariable variable(stack, m_name, stream, c);
+    c->insert(QStringLiteral("block"), &variable);
+    (chosen ? chosen : this)->m_body.render(stream, c);
+}
+
+BlockVariable::BlockVariable(BlockStack *stack, const QString &name, OutputStream *stream, Context *c)
+    : m_stack(stack)
+    , m_name(name)
+    , m_stream(stream)
+    , m_context(c)
+{
+}
+
+QVariant BlockVariable::super() const
+{
+    const BlockNode *next = m_stack ? m_stack->top(m_name) : nullptr;
+    if (!next)
+        return QVariant();
+    QString text;
+    QTextStream textStream(&text);
+    const QSharedPointer<OutputStream> inner = m_stream->clone(&textStream);
+    next->renderFrom(m_stack, inner.data(), m_context);
+    textStream.flush();
+    return QVariant::fromValue(markSafe(SafeString(text, SafeString::Safe)));
+}
+
+Node *BlockNodeFactory::getNode(const QString &tagContent, Parser *p) const
+{
+    const QStringList words = smartSplit(tagContent);
+    if (words.size() != 2)
+        throw TagUtils::formError(QStringLiteral("block"), QStringLiteral("block name"), tagContent);
+    const QString &name = words.at(1);
+
+    QStringList seen = p->property(blockNamesProperty).toStringList();
+    if (seen.contains(name)) {
+        throw TagUtils::argumentError(QStringLiteral("block"),
+                                      QStringLiteral("named '%1' appears more than once in the template").arg(name),
+                                      tagContent);
+    }
+    seen.append(name);
+    p->setProperty(blockNamesProperty, seen);
+
+    auto *node = new BlockNode(name, p);
+    node->setBody(p->parse(node, QStringLiteral("endblock")));
+    const Token closing = p->takeNextToken();
+    const QStringList closingWords = closing.content.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (closingWords.size() > 2 || (closingWords.size() == 2 && closingWords.at(1) != name)) {
+        throw TagUtils::argumentError(QStringLiteral("endblock"),
+                                      QStringLiteral("does not match 'block %1'").arg(name), closing.content);
+    }
+    return node;
+}

@@ -1,0 +1,115 @@
+// The extends tag: parsing, and rendering the parent with the chain's block stack filled.
+#include "extendstag.h"
+
+#include "blocktag.h"
+#include "loaderstate.h"
+#include "tagutils.h"
+
+#include <quillet/context.h>
+#include <quillet/parser.h>
+
+using namespace Quillet;
+
+namespace
+{
+// Every block of a template's current node list, nested ones included.
+QList<const BlockNode *> blocksOf(const NodeList &nodes)
+{
+    QList<const BlockNode *> blocks;
+    for (const Node *node : nodes) {
+        if (const auto *block = qobject_cast<const BlockNode *>(node))
+            blocks.append(block);
+        const QList<BlockNode *> nested = node->findChildren<BlockNode *>();
+        for (const BlockNode *block : nested)
+            blocks.append(block);
+    }
+    return blocks;
+}
+
+// Whether the list's first node that is not text extends a further parent.
+bool extendsFurther(const NodeList &nodes)
+{
+    for (const Node *node : nodes) {
+        if (qobject_cast<const TextNode *>(node))
+            continue;
+        return qobject_cast<const ExtendsNode *>(node) != nullptr;
+    }
+    return false;
+}
+} // namespace
+
+TemplateReference TemplateReference::resolve(const FilterExpression &fe, const QString &expressionText, Context *c,
+                                             const QString &tag)
+{
+    TemplateReference ref;
+    const QVariant value = fe.resolve(c);
+    if (value.canConvert<Template>() && value.value<Template>()) {
+        ref.handle = value.value<Template>();
+        ref.impl = ref.handle.data();
+    } else if (value.typeId() == QMetaType::QObjectStar) {
+        ref.impl = qobject_cast<const TemplateImpl *>(value.value<QObject *>());
+    }
+    if (ref.impl) {
+        ref.name = ref.impl->objectName();
+        return ref;
+    }
+    if (isSafeString(value))
+        ref.name = TagUtils::plainText(value);
+    if (ref.name.isEmpty()) {
+        throw Exception(TagSyntaxError,
+                        QStringLiteral("'%1' found no template name in '%2'").arg(tag, expressionText));
+    }
+    return ref;
+}
+
+void TemplateReference::load(LoaderState *state, const Node *node, const QString &tag)
+{
+    if (impl)
+        return;
+    handle = state->load(name, node, tag);
+    impl = handle.data();
+}
+
+ExtendsNode::ExtendsNode(const FilterExpression &parentName, const QString &expressionText, QObject *parent)
+    : Node(parent)
+    , m_parentName(parentName)
+    , m_expressionText(expressionText)
+{
+}
+
+void ExtendsNode::setBody(const NodeList &body)
+{
+    m_blocks = blocksOf(body);
+}
+
+void ExtendsNode::render(OutputStream *stream, Context *c) const
+{
+    const QString tag = QStringLiteral("extends");
+    LoaderState *state = LoaderState::get(c, this);
+    TemplateReference parent = TemplateReference::resolve(m_parentName, m_expressionText, c, tag);
+    ChainGuard chain(state, parent.name, tag);
+    parent.load(state, this, tag);
+
+    const NodeList parentNodes = parent.impl->nodeList();
+    BlockStack *stack = state->blocks();
+    stack->addParentBlocks(m_blocks);
+    // The root of the chain has no extends node of its own to add its blocks; block.super needs them.
+    if (!extendsFurther(parentNodes))
+        stack->addParentBlocks(blocksOf(parentNodes));
+    parentNodes.render(stream, c);
+}
+
+Node *ExtendsNodeFactory::getNode(const QString &tagContent, Parser *p) const
+{
+    const QStringList words = smartSplit(tagContent);
+    if (words.size() != 2)
+        throw TagUtils::formError(QStringLiteral("extends"), QStringLiteral("extends \"name\""), tagContent);
+    auto *node = new ExtendsNode(FilterExpression(words.at(1), p), words.at(1), p);
+    const NodeList body = p->parse(node);
+    if (!node->findChildren<ExtendsNode *>().isEmpty()) {
+        throw TagUtils::argumentError(QStringLiteral("extends"), QStringLiteral("may appear only once in a template"),
+                                      tagContent);
+    }
+    node->setBody(body);
+    return node;
+}

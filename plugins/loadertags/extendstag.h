@@ -1,0 +1,54 @@
+// The extends tag: renders a parent template with this template's blocks in place of the parent's.
+#ifndef LOADERTAGS_EXTENDSTAG_H
+#define LOADERTAGS_EXTENDSTAG_H
+
+#include <quillet/filterexpression.h>
+#include <quillet/node.h>
+#include <quillet/template.h>
+
+class BlockNode;
+class LoaderState;
+
+class ExtendsNode : public Quillet::Node
+{
+    Q_OBJECT
+public:
+    ExtendsNode(const Quillet::FilterExpression &parentName, const QString &expressionText,
+                QObject *parent = nullptr);
+
+    // Also collects every block of the body, however deeply nested.
+    void setBody(const Quillet::NodeList &body);
+
+    bool mustBeFirst() override { return true; }
+
+    void render(Quillet::OutputStream *stream, Quillet::Context *c) const override;
+
+private:
+    Quillet::FilterExpression m_parentName;
+    QString m_expressionText;
+    QList<const BlockNode *> m_blocks;
+};
+
+// Resolves what extends and include name: a Template, a TemplateImpl object, or a template name to load.
+// Throws TagSyntaxError for a value that is none of these.
+struct TemplateReference {
+    Quillet::Template handle;
+    const Quillet::TemplateImpl *impl = nullptr;
+    QString name;
+
+    static TemplateReference resolve(const Quillet::FilterExpression &fe, const QString &expressionText,
+                                     Quillet::Context *c, const QString &tag);
+    // Loads the template by name unless the value was a template already.
+    void load(LoaderState *state, const Quillet::Node *node, const QString &tag);
+};
+
+// {% extends "parent" %} or {% extends expr %}, before any other tag
+class ExtendsNodeFactory : public Quillet::AbstractNodeFactory
+{
+    Q_OBJECT
+public:
+    using AbstractNodeFactory::AbstractNodeFactory;
+    Quillet::Node *getNode(const QString &tagContent, Quillet::Parser *p) const override;
+};
+
+#endif

@@ -1,0 +1,38 @@
+// The include tag: parsing and rendering.
+#include "includetag.h"
+
+#include "extendstag.h"
+#include "loaderstate.h"
+#include "tagutils.h"
+
+#include <quillet/parser.h>
+
+using namespace Quillet;
+
+IncludeNode::IncludeNode(const FilterExpression &name, const QString &expressionText, QObject *parent)
+    : Node(parent)
+    , m_name(name)
+    , m_expressionText(expressionText)
+{
+}
+
+void IncludeNode::render(OutputStream *stream, Context *c) const
+{
+    const QString tag = QStringLiteral("include");
+    LoaderState *state = LoaderState::get(c, this);
+    TemplateReference included = TemplateReference::resolve(m_name, m_expressionText, c, tag);
+    ChainGuard chain(state, included.name, tag);
+    included.load(state, this, tag);
+    BlockChainGuard blocks(state);
+    // The node list is rendered here rather than through TemplateImpl::render, which would clear the media
+    // recorded so far and keep errors to the included template instead of failing this render.
+    included.impl->nodeList().render(stream, c);
+}
+
+Node *IncludeNodeFactory::getNode(const QString &tagContent, Parser *p) const
+{
+    const QStringList words = smartSplit(tagContent);
+    if (words.size() != 2)
+        throw TagUtils::formError(QStringLiteral("include"), QStringLiteral("include \"name\""), tagContent);
+    return new IncludeNode(FilterExpression(words.at(1), p), words.at(1), p);
+}

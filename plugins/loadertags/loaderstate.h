@@ -1,0 +1,104 @@
+// LoaderState: what extends, block and include share during one render: the chain of templates, the block
+// stacks that block.super walks, and the templates already loaded by name.
+#ifndef LOADERTAGS_LOADERSTATE_H
+#define LOADERTAGS_LOADERSTATE_H
+
+#include <quillet/template.h>
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace Quillet
+{
+class Context;
+class Node;
+}
+
+class BlockNode;
+
+// The blocks of one inheritance chain, by name. For each name the last entry is the most derived version;
+// rendering a block pops it, so that block.super finds the next one below it.
+class BlockStack
+{
+public:
+    // Adds the blocks of a template further up the chain: they rank below every block already there.
+    void addParentBlocks(const QList<const BlockNode *> &blocks);
+
+    const BlockNode *pop(const QString &name);
+    void push(const QString &name, const BlockNode *block);
+    const BlockNode *top(const QString &name) const;
+
+private:
+    QHash<QString, QList<const BlockNode *>> m_blocks;
+};
+
+class LoaderState
+{
+public:
+    // The deepest nesting of include and extends below the template that started the render.
+    static constexpr int maximumDepth = 64;
+
+    // The state of the render in progress, made on first use with the template of @p node as the root.
+    static LoaderState *get(Quillet::Context *c, const Quillet::Node *node);
+    // The state if a loader tag has made one during this render, else null.
+    static LoaderState *find(Quillet::Context *c);
+
+    // Enters template @p name on behalf of @p tag; throws TagSyntaxError naming the chain when @p name is
+    // already being rendered or the chain would grow deeper than maximumDepth.
+    void enter(const QString &name, const QString &tag);
+    void leave();
+
+    // The blocks of the inheritance chain being rendered. An include starts a chain of its own, so that the
+    // blocks of the including template never override those of the included one.
+    BlockStack *blocks();
+    void pushChain();
+    void popChain();
+
+    // The template called @p name, loaded through the engine of @p node's template once per render.
+    Quillet::Template load(const QString &name, const Quillet::Node *node, const QString &tag);
+
+private:
+    QStringList m_chain;
+    std::vector<std::unique_ptr<BlockStack>> m_blockStacks;
+    QHash<QString, Quillet::Template> m_loaded;
+};
+
+// Keeps a template in the chain for the length of a scope.
+class ChainGuard
+{
+public:
+    ChainGuard(LoaderState *state, const QString &name, const QString &tag)
+        : m_state(state)
+    {
+        m_state->enter(name, tag);
+    }
+    ~ChainGuard() { m_state->leave(); }
+    ChainGuard(const ChainGuard &) = delete;
+    ChainGuard &operator=(const ChainGuard &) = delete;
+
+private:
+    LoaderState *m_state;
+};
+
+// Gives an included template block stacks of its own for the length of a scope.
+class BlockChainGuard
+{
+public:
+    explicit BlockChainGuard(LoaderState *state)
+        : m_state(state)
+    {
+        m_state->pushChain();
+    }
+    ~BlockChainGuard() { m_state->popChain(); }
+    BlockChainGuard(const BlockChainGuard &) = delete;
+    BlockChainGuard &operator=(const BlockChainGuard &) = delete;
+
+private:
+    LoaderState *m_state;
+};
+
+#endif

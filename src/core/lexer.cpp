@@ -1,0 +1,296 @@
+// Lexer: a one-pass state machine over the UTF-16 code units of a template.
+#include "core/lexer_p.h"
+
+#include <QtCore/QStringView>
+
+using namespace Quillet;
+
+namespace
+{
+
+// Every state sits below an implicit top state ("running") whose only
+// transition is the end-of-input one; "done" is implicit as well.
+enum State : quint8 {
+    Text,            // literal text
+    LineStart,       // smart trim only: after a newline, only white space since
+    OpenBrace,       // after a '{' in text
+    InBlockTag,      // inside "{% ..."
+    InComment,       // inside "{# ..."
+    OpenVariable,    // right after "{{"
+    InVariable,      // inside "{{ ..."
+    BlockClosing,    // after a '%' inside a block tag
+    CommentClosing,  // after a '#' inside a comment
+    VariableClosing, // after a '}' inside a variable tag
+    TagEnd,          // smart trim only: just after a tag's closing '}'
+    TagEndSpace      // smart trim only: white space (no newline) since the tag's '}'
+};
+
+// Index of the first a or b at or after pos, or size. The states that wait
+// for a delimiter do nothing for any other character, so they skip in bulk.
+inline qsizetype skipTo(const char16_t *data, qsizetype pos, qsizetype size, char16_t a, char16_t b)
+{
+    while (pos < size && data[pos] != a && data[pos] != b)
+        ++pos;
+    return pos;
+}
+
+inline bool isSpace(char16_t c)
+{
+    return QChar::isSpace(c);
+}
+
+} // namespace
+
+Lexer::Lexer(const QString &templateString)
+    : m_templateString(templateString)
+{
+}
+
+Lexer::~Lexer() = default;
+
+void Lexer::clearMarkers()
+{
+    m_startSyntaxPosition = -1;
+    m_endSyntaxPosition = -1;
+    m_newlinePosition = -1;
+}
+
+void Lexer::markStartSyntax()
+{
+    m_startSyntaxPosition = m_position;
+}
+
+void Lexer::markEndSyntax()
+{
+    m_endSyntaxPosition = m_position + 1;
+}
+
+void Lexer::markNewline()
+{
+    m_newlinePosition = m_position;
+    ++m_lineCount;
+}
+
+// Cuts the pending text, and the tag after it when the marks describe one
+// that lies wholly in the pending text; otherwise everything up to here is text.
+void Lexer::finalizeToken()
+{
+    const bool validSyntax = m_endSyntaxPosition > m_startSyntaxPosition && m_startSyntaxPosition >= m_textStart;
+    finalizeToken(validSyntax ? m_startSyntaxPosition - 1 : m_position, validSyntax);
+}
+
+// Cuts the pending text and the tag, dropping the newline and indentation in
+// front of the tag when that newline lies in the pending text.
+void Lexer::finalizeTokenWithTrimmedWhitespace()
+{
+    qsizetype nextPosition = m_startSyntaxPosition - 1;
+    if (m_newlinePosition >= m_textStart && m_newlinePosition >= 0)
+        nextPosition = qMin(nextPosition, m_newlinePosition);
+    finalizeToken(nextPosition, true);
+}
+
+void Lexer::finalizeToken(qsizetype nextPosition, bool processSyntax)
+{
+    Q_ASSERT(nextPosition >= m_textStart);
+    Token text;
+    text.tokenType = TextToken;
+    text.lineNumber = m_lineCount;
+    text.content = m_templateString.mid(m_textStart, qMax<qsizetype>(0, nextPosition - m_textStart));
+    m_tokens.append(std::move(text));
+    m_textStart = nextPosition;
+
+    if (!processSyntax)
+        return;
+
+    m_textStart = m_endSyntaxPosition;
+    const QChar kind = m_templateString.at(m_startSyntaxPosition);
+    if (kind == u'#')
+        return; // comments leave no token
+
+    Token tag;
+    tag.tokenType = kind == u'{' ? VariableToken : BlockToken;
+    tag.lineNumber = m_lineCount;
+    // Between the two-character opener and the two-character closer.
+    const qsizetype length = m_endSyntaxPosition - m_startSyntaxPosition - 3;
+    Q_ASSERT(length >= 0);
+    tag.content = QStringView(m_templateString).mid(m_startSyntaxPosition + 1, qMax<qsizetype>(0, length)).trimmed().toString();
+    m_tokens.append(std::move(tag));
+}
+
+QList<Token> Lexer::tokenize(bool smartTrim)
+{
+    m_tokens.clear();
+    m_lineCount = 0;
+    m_position = 0;
+    m_textStart = 0;
+    clearMarkers();
+
+    const char16_t *const data = reinterpret_cast<const char16_t *>(m_templateString.constData());
+    const qsizetype size = m_templateString.size();
+
+    // Entering Text runs its entry action, which clears the marks.
+    const auto enterText = [this](State &state) {
+        clearMarkers();
+        state = Text;
+    };
+    // Every newline inside a tag, after a lone '{' or in text goes here.
+    const auto afterNewline = [&](State &state) {
+        markNewline();
+        if (smartTrim)
+            state = LineStart;
+        else
+            enterText(state);
+    };
+    // A tag's closing '}'. Without smart trim the tag is cut at once and the
+    // machine falls through to Text; with it the tag waits in TagEnd until the
+    // rest of the line decides about trimming.
+    const auto closeTag = [&](State &state) {
+        markEndSyntax();
+        if (smartTrim) {
+            state = TagEnd;
+        } else {
+            finalizeToken();
+            enterText(state);
+        }
+    };
+
+    State state = smartTrim ? LineStart : Text;
+
+    while (m_position < size) {
+        const char16_t c = data[m_position];
+        switch (state) {
+        case Text:
+            if (c == u'{') {
+                state = OpenBrace;
+            } else if (c == u'\n') {
+                afterNewline(state);
+            } else {
+                m_position = skipTo(data, m_position + 1, size, u'{', u'\n');
+                continue;
+            }
+            break;
+        case LineStart:
+            if (c == u'\n')
+                markNewline();
+            else if (c == u'{')
+                state = OpenBrace;
+            else if (!isSpace(c))
+                enterText(state);
+            break;
+        case OpenBrace:
+            if (c == u'%') {
+                markStartSyntax();
+                state = InBlockTag;
+            } else if (c == u'#') {
+                markStartSyntax();
+                state = InComment;
+            } else if (c == u'{') {
+                markStartSyntax();
+                state = OpenVariable;
+            } else if (c == u'\n') {
+                afterNewline(state);
+            } else {
+                enterText(state);
+            }
+            break;
+        case InBlockTag:
+            if (c == u'\n') {
+                afterNewline(state);
+            } else if (c == u'%') {
+                state = BlockClosing;
+            } else {
+                m_position = skipTo(data, m_position + 1, size, u'%', u'\n');
+                continue;
+            }
+            break;
+        case InComment:
+            if (c == u'\n') {
+                afterNewline(state);
+            } else if (c == u'#') {
+                state = CommentClosing;
+            } else {
+                m_position = skipTo(data, m_position + 1, size, u'#', u'\n');
+                continue;
+            }
+            break;
+        case OpenVariable:
+            if (c == u'%') {
+                markStartSyntax();
+                state = InBlockTag;
+            } else if (c == u'#') {
+                markStartSyntax();
+                state = InComment;
+            } else if (c == u'\n') {
+                afterNewline(state);
+            } else {
+                state = InVariable;
+            }
+            break;
+        case InVariable:
+            if (c == u'\n') {
+                afterNewline(state);
+            } else if (c == u'}') {
+                state = VariableClosing;
+            } else {
+                m_position = skipTo(data, m_position + 1, size, u'}', u'\n');
+                continue;
+            }
+            break;
+        // In the closing states the newline test comes first, so a newline
+        // never counts as "not '}'": a tag cannot span lines.
+        case BlockClosing:
+            if (c == u'\n')
+                afterNewline(state);
+            else if (c == u'}')
+                closeTag(state);
+            else
+                state = InBlockTag;
+            break;
+        case CommentClosing:
+            if (c == u'\n')
+                afterNewline(state);
+            else if (c == u'}')
+                closeTag(state);
+            else
+                state = InComment;
+            break;
+        case VariableClosing:
+            if (c == u'\n')
+                afterNewline(state);
+            else if (c == u'}')
+                closeTag(state);
+            else
+                state = InVariable;
+            break;
+        case TagEnd:
+        case TagEndSpace:
+            if (c == u'\n') {
+                // Only white space followed the tag: trim in front of it.
+                finalizeTokenWithTrimmedWhitespace();
+                markNewline();
+                state = LineStart;
+            } else if (c == u'{') {
+                finalizeToken();
+                m_startSyntaxPosition = m_position;
+                state = OpenBrace;
+            } else if (!isSpace(c)) {
+                finalizeToken();
+                enterText(state);
+            } else {
+                state = TagEndSpace;
+            }
+            break;
+        }
+        ++m_position;
+    }
+
+    // End of input: a tag still pending under smart trim is trimmed (nothing
+    // but white space follows it); otherwise the rest is cut as it stands.
+    m_position = size;
+    if (state == TagEnd || state == TagEndSpace)
+        finalizeTokenWithTrimmedWhitespace();
+    else
+        finalizeToken();
+
+    return m_tokens;
+}

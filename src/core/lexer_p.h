@@ -1,0 +1,50 @@
+// Lexer: cuts template text into text, variable and block tokens.
+#ifndef QUILLET_LEXER_P_H
+#define QUILLET_LEXER_P_H
+
+#include "quillet_global_p.h"
+
+#include <quillet/token.h>
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+namespace Quillet
+{
+
+/// One run over one template text. Comments are dropped; broken tag syntax
+/// ends up as text, so tokenize() never fails. With smart trim, a tag alone
+/// on its line also takes the line break and indentation in front of it.
+class QUILLET_AUTOTEST_EXPORT Lexer
+{
+public:
+    explicit Lexer(const QString &templateString);
+    ~Lexer();
+
+    /// Tokenizes the whole text from the start; may be called again.
+    QList<Token> tokenize(bool smartTrim);
+
+private:
+    // The actions of the state machine; m_position is the index of the
+    // character being processed (the text length at end of input).
+    void clearMarkers();
+    void markStartSyntax();
+    void markEndSyntax();
+    void markNewline();
+    void finalizeToken();
+    void finalizeTokenWithTrimmedWhitespace();
+    void finalizeToken(qsizetype nextPosition, bool processSyntax);
+
+    QString m_templateString;
+    QList<Token> m_tokens;
+    int m_lineCount = 0;
+    qsizetype m_position = 0;
+    qsizetype m_textStart = 0;
+    qsizetype m_startSyntaxPosition = -1;
+    qsizetype m_endSyntaxPosition = -1;
+    qsizetype m_newlinePosition = -1;
+};
+
+} // namespace Quillet
+
+#endif

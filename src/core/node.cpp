@@ -1,0 +1,253 @@
+// Node, TextNode, VariableNode, NodeList and AbstractNodeFactory: the node model of compiled templates.
+#include <quillet/node.h>
+
+#include <quillet/context.h>
+#include <quillet/metatype.h>
+#include <quillet/outputstream.h>
+#include <quillet/safestring.h>
+#include <quillet/template.h>
+#include <quillet/util.h>
+
+#include <QtCore/QRegularExpression>
+
+using namespace Quillet;
+
+namespace Quillet
+{
+
+class NodePrivate
+{
+public:
+    explicit NodePrivate(Node *node)
+        : q_ptr(node)
+    {
+    }
+
+    Q_DECLARE_PUBLIC(Node)
+    Node *const q_ptr;
+};
+
+class AbstractNodeFactoryPrivate
+{
+public:
+    explicit AbstractNodeFactoryPrivate(AbstractNodeFactory *factory)
+        : q_ptr(factory)
+        , smartSplitRe(sharedSmartSplitPattern())
+    {
+    }
+
+    // Libraries hand the parser fresh factories for every compilation, so the
+    // pattern is compiled once per process; each factory holds a copy, which
+    // shares the compiled code and is safe to use on its own thread.
+    static const QRegularExpression &sharedSmartSplitPattern()
+    {
+        static const QRegularExpression re = [] {
+            QRegularExpression r(QStringLiteral(R"(((?:[^\s\'\"]*(?:(?:"(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*')[^\s'"]*)+)|\S+))"));
+            Q_ASSERT(r.pattern().size() == 72);
+            r.optimize();
+            return r;
+        }();
+        return re;
+    }
+
+    Q_DECLARE_PUBLIC(AbstractNodeFactory)
+    AbstractNodeFactory *const q_ptr;
+    QRegularExpression smartSplitRe;
+};
+
+} // namespace Quillet
+
+namespace
+{
+
+int safeStringTypeId()
+{
+    static const int id = qMetaTypeId<SafeString>();
+    return id;
+}
+
+int metaEnumTypeId()
+{
+    static const int id = qMetaTypeId<MetaEnumVariable>();
+    return id;
+}
+
+void writeEscapedIfNeeded(OutputStream *stream, const SafeString &s, bool autoEscape)
+{
+    if (s.needsEscape() || (autoEscape && !s.isSafe()))
+        (*stream) << stream->escape(s.string());
+    else
+        (*stream) << static_cast<const QString &>(s.string());
+}
+
+} // namespace
+
+Node::Node(QObject *parent)
+    : QObject(parent)
+    , d_ptr(new NodePrivate(this))
+{
+}
+
+Node::~Node()
+{
+    delete d_ptr;
+}
+
+bool Node::mustBeFirst()
+{
+    return false;
+}
+
+void Node::streamValueInContext(OutputStream *stream, const QVariant &input, Context *c) const
+{
+    const int type = input.userType();
+    // The common case, a string, is written from the variant's own storage:
+    // no SafeString copy per variable.
+    if (type == safeStringTypeId()) {
+        writeEscapedIfNeeded(stream, *static_cast<const SafeString *>(input.constData()), c->autoEscape());
+        return;
+    }
+    if (type == QMetaType::QVariantList) {
+        writeEscapedIfNeeded(stream, toString(*static_cast<const QVariantList *>(input.constData())), c->autoEscape());
+        return;
+    }
+    if (type == metaEnumTypeId()) {
+        const int value = static_cast<const MetaEnumVariable *>(input.constData())->value;
+        if (value >= 0)
+            (*stream) << QString::number(value);
+        return;
+    }
+    writeEscapedIfNeeded(stream, getSafeString(input), c->autoEscape());
+}
+
+TemplateImpl *Node::containerTemplate() const
+{
+    QObject *ancestor = parent();
+    while (ancestor) {
+        if (auto *t = qobject_cast<TemplateImpl *>(ancestor))
+            return t;
+        ancestor = ancestor->parent();
+    }
+    return nullptr;
+}
+
+// NodeList
+
+NodeList::NodeList() = default;
+
+NodeList::NodeList(const NodeList &list) = default;
+
+NodeList &NodeList::operator=(const NodeList &list) = default;
+
+NodeList::NodeList(const QList<Node *> &list)
+    : QList<Node *>(list)
+{
+    for (Node *node : list) {
+        if (!qobject_cast<TextNode *>(node)) {
+            m_containsNonText = true;
+            break;
+        }
+    }
+}
+
+NodeList::~NodeList() = default;
+
+void NodeList::append(Node *node)
+{
+    if (!m_containsNonText && !qobject_cast<TextNode *>(node))
+        m_containsNonText = true;
+    QList<Node *>::append(node);
+}
+
+void NodeList::append(const QList<Node *> &nodes)
+{
+    if (!m_containsNonText) {
+        for (Node *node : nodes) {
+            if (!qobject_cast<TextNode *>(node)) {
+                m_containsNonText = true;
+                break;
+            }
+        }
+    }
+    QList<Node *>::append(nodes);
+}
+
+bool NodeList::containsNonText() const
+{
+    return m_containsNonText;
+}
+
+void NodeList::render(OutputStream *stream, Context *c) const
+{
+    for (const Node *node : *this)
+        node->render(stream, c);
+}
+
+// TextNode
+
+TextNode::TextNode(const QString &content, QObject *parent)
+    : Node(parent)
+    , m_content(content)
+{
+}
+
+void TextNode::render(OutputStream *stream, Context *c) const
+{
+    Q_UNUSED(c);
+    (*stream) << m_content;
+}
+
+// VariableNode
+
+VariableNode::VariableNode(const FilterExpression &fe, QObject *parent)
+    : Node(parent)
+    , m_filterExpression(fe)
+{
+}
+
+void VariableNode::render(OutputStream *stream, Context *c) const
+{
+    // Filters escape through the render's own stream, so an application's
+    // stream subclass decides how they escape; the chain writes nothing
+    // itself, the value is written once below.
+    const QVariant value = m_filterExpression.resolveValue(stream, c);
+    if (value.isValid())
+        streamValueInContext(stream, value, c);
+}
+
+// AbstractNodeFactory
+
+AbstractNodeFactory::AbstractNodeFactory(QObject *parent)
+    : QObject(parent)
+    , d_ptr(new AbstractNodeFactoryPrivate(this))
+{
+}
+
+AbstractNodeFactory::~AbstractNodeFactory()
+{
+    delete d_ptr;
+}
+
+void AbstractNodeFactory::setEngine(Engine *engine)
+{
+    Q_UNUSED(engine);
+}
+
+QStringList AbstractNodeFactory::smartSplit(const QString &str) const
+{
+    Q_D(const AbstractNodeFactory);
+    QStringList items;
+    QRegularExpressionMatchIterator it = d->smartSplitRe.globalMatch(str);
+    while (it.hasNext())
+        items.append(it.next().captured(0));
+    return items;
+}
+
+QList<FilterExpression> AbstractNodeFactory::getFilterExpressionList(const QStringList &list, Parser *p) const
+{
+    QList<FilterExpression> expressions;
+    expressions.reserve(list.size());
+    for (const QString &item : list)
+        expressions.append(FilterExpression(item, p));
+    return expressions;
+}

@@ -1,0 +1,278 @@
+// Engine: settings, template creation and the search and caching of tag libraries.
+#include <quillet/engine.h>
+
+#include "engine/engine_p.h"
+#include "engine/scriptablelibrarycontainer_p.h"
+#include "scriptabletags/scriptabletaglibrary.h"
+
+#include <quillet/exception.h>
+#include <quillet/taglibraryinterface.h>
+#include <quillet/template.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+using namespace Quillet;
+
+namespace
+{
+const auto pluginSubPath = QStringLiteral("/orbit6/quillet/");
+const auto scriptSuffix = QStringLiteral(".qs");
+const auto scriptableTagsName = QStringLiteral("quillet_scriptabletags");
+}
+
+EnginePrivate::EnginePrivate(Engine *engine)
+    : q_ptr(engine)
+{
+}
+
+Engine::Engine(QObject *parent)
+    : QObject(parent)
+    , d_ptr(new EnginePrivate(this))
+{
+    Q_D(Engine);
+    d->m_defaultLibraries << QStringLiteral("quillet_defaulttags") << QStringLiteral("quillet_loadertags")
+                          << QStringLiteral("quillet_defaultfilters");
+    d->m_pluginDirs = QCoreApplication::libraryPaths();
+    d->m_pluginDirs << QString::fromLocal8Bit(QUILLET_INSTALL_LIBDIR);
+}
+
+Engine::~Engine()
+{
+    qDeleteAll(d_ptr->m_scriptableLibraries);
+    d_ptr->m_scriptableLibraries.clear();
+    d_ptr->m_libraries.clear();
+    delete d_ptr;
+    // The script tag library goes with the QObject children.
+}
+
+QList<QSharedPointer<AbstractTemplateLoader>> Engine::templateLoaders()
+{
+    Q_D(Engine);
+    return d->m_loaders;
+}
+
+void Engine::addTemplateLoader(QSharedPointer<AbstractTemplateLoader> loader)
+{
+    Q_D(Engine);
+    d->m_loaders << loader;
+}
+
+std::pair<QString, QString> Engine::mediaUri(const QString &fileName) const
+{
+    Q_D(const Engine);
+    std::pair<QString, QString> uri;
+    for (const auto &loader : d->m_loaders) {
+        uri = loader->getMediaUri(fileName);
+        if (!uri.second.isEmpty())
+            break;
+    }
+    return uri;
+}
+
+void Engine::setPluginPaths(const QStringList &dirs)
+{
+    Q_D(Engine);
+    d->m_pluginDirs = dirs;
+}
+
+void Engine::addPluginPath(const QString &dir)
+{
+    Q_D(Engine);
+    d->m_pluginDirs.prepend(dir);
+}
+
+void Engine::removePluginPath(const QString &dir)
+{
+    Q_D(Engine);
+    d->m_pluginDirs.removeAll(dir);
+}
+
+QStringList Engine::pluginPaths() const
+{
+    Q_D(const Engine);
+    return d->m_pluginDirs;
+}
+
+QStringList Engine::defaultLibraries() const
+{
+    Q_D(const Engine);
+    return d->m_defaultLibraries;
+}
+
+void Engine::addDefaultLibrary(const QString &name)
+{
+    Q_D(Engine);
+    d->m_defaultLibraries << name;
+}
+
+void Engine::removeDefaultLibrary(const QString &name)
+{
+    Q_D(Engine);
+    d->m_defaultLibraries.removeAll(name);
+}
+
+void Engine::setSmartTrimEnabled(bool enabled)
+{
+    Q_D(Engine);
+    d->m_smartTrimEnabled = enabled;
+}
+
+bool Engine::smartTrimEnabled() const
+{
+    Q_D(const Engine);
+    return d->m_smartTrimEnabled;
+}
+
+Template Engine::newTemplate(const QString &content, const QString &name) const
+{
+    Q_D(const Engine);
+    Template t(new TemplateImpl(this, d->m_smartTrimEnabled, nullptr));
+    // Named first: compilation messages quote the name.
+    t->setObjectName(name);
+    t->setContent(content);
+    return t;
+}
+
+Template Engine::loadByName(const QString &name) const
+{
+    Q_D(const Engine);
+    for (const auto &loader : d->m_loaders) {
+        if (!loader->canLoadTemplate(name))
+            continue;
+        Template t = loader->loadByName(name, this);
+        if (t)
+            return t;
+    }
+    Template t(new TemplateImpl(this, nullptr));
+    t->setObjectName(name);
+    t->setError(TagSyntaxError, QStringLiteral("Template not found, %1").arg(name));
+    return t;
+}
+
+void Engine::loadDefaultLibraries()
+{
+    Q_D(Engine);
+    if (d->m_defaultLibraries.contains(scriptableTagsName) && !d->m_scriptableTagLibrary)
+        d->m_scriptableTagLibrary = new ScriptableTagLibrary(this);
+
+    // Loads the first default library not cached yet and stops there; the
+    // parser asks for every default library by name right after this.
+    for (const QString &name : std::as_const(d->m_defaultLibraries)) {
+        if (name == scriptableTagsName)
+            continue;
+        if (d->m_libraries.contains(name))
+            continue;
+        if (ScriptableLibraryContainer *library = d->loadScriptLibrary(name)) {
+            // Nobody receives these tables: destroy what the script just made.
+            library->clear();
+            return;
+        }
+        if (d->loadPluginLibrary(name).isUsable())
+            return;
+    }
+}
+
+TagLibraryInterface *Engine::loadLibrary(const QString &name)
+{
+    Q_D(Engine);
+    if (name == scriptableTagsName)
+        return nullptr;
+
+    const auto cached = d->m_libraries.constFind(name);
+    if (cached != d->m_libraries.cend())
+        return cached->library;
+
+    // A script file wins over a plug-in of the same name not loaded yet.
+    if (ScriptableLibraryContainer *library = d->loadScriptLibrary(name))
+        return library;
+
+    const PluginHandle handle = d->loadPluginLibrary(name);
+    if (handle.isUsable())
+        return handle.library;
+
+    throw Exception(TagSyntaxError, QStringLiteral("Plugin library '%1' not found.").arg(name));
+}
+
+PluginHandle EnginePrivate::loadPluginLibrary(const QString &name)
+{
+    for (const QString &pluginDir : std::as_const(m_pluginDirs)) {
+        const QDir dir(pluginDir + pluginSubPath);
+        if (!dir.exists())
+            continue;
+
+        const QStringList entries = dir.entryList({name + QLatin1Char('*')}, QDir::NoFilter, QDir::NoSort);
+        if (entries.isEmpty())
+            continue;
+
+        // Only the first match of a directory is tried; a file that is not a
+        // tag library sends the search on to the next directory.
+        PluginHandle handle(dir.absoluteFilePath(entries.first()));
+        if (handle.isUsable()) {
+            m_libraries.insert(name, handle);
+            return handle;
+        }
+    }
+    return {};
+}
+
+bool EnginePrivate::isPlainLibraryName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+QString EnginePrivate::findScriptLibraryFile(const QString &name) const
+{
+    // Library names come from template text; a name with path parts would
+    // let a template choose which script file outside the plug-in
+    // directories the engine runs.
+    if (!isPlainLibraryName(name))
+        return {};
+
+    const QString relativePath = pluginSubPath + name + scriptSuffix;
+    for (const QString &pluginDir : m_pluginDirs) {
+        const QString candidate = pluginDir + relativePath;
+        if (QFile::exists(candidate))
+            return candidate;
+    }
+
+    for (const auto &loader : m_loaders) {
+        const auto uri = loader->getMediaUri(relativePath);
+        if (!uri.first.isEmpty() && !uri.second.isEmpty())
+            return uri.first + uri.second;
+    }
+    return {};
+}
+
+ScriptableLibraryContainer *EnginePrivate::loadScriptLibrary(const QString &name)
+{
+    if (!m_scriptableTagLibrary)
+        return nullptr;
+
+    const QString fileName = findScriptLibraryFile(name);
+    if (fileName.isEmpty())
+        return nullptr;
+
+    // The script runs again on every load, so that edits take effect.
+    if (ScriptableLibraryContainer *library = m_scriptableLibraries.value(fileName)) {
+        library->setFactoryTable(m_scriptableTagLibrary->factoryTable(fileName));
+        library->setFilterTable(m_scriptableTagLibrary->filterTable(fileName));
+        return library;
+    }
+
+    const auto factories = m_scriptableTagLibrary->factoryTable(fileName);
+    QHash<QString, Filter *> filters;
+    try {
+        filters = m_scriptableTagLibrary->filterTable(fileName);
+    } catch (...) {
+        // The factories were made for us and nobody else will free them.
+        ScriptableLibraryContainer(factories, {}).clear();
+        throw;
+    }
+    auto *library = new ScriptableLibraryContainer(factories, filters);
+    m_scriptableLibraries.insert(fileName, library);
+    return library;
+}

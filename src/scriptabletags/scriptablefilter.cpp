@@ -1,0 +1,84 @@
+// ScriptableFilter: a filter backed by a script function.
+#include "scriptablefilter.h"
+
+#include "scriptabletags/scriptablesafestring.h"
+#include "scriptabletags/scriptutils_p.h"
+
+#include <quillet/util.h>
+
+#include <QtQml/QJSEngine>
+
+using namespace Quillet;
+
+ScriptableFilter::ScriptableFilter(const QJSValue &filterObject, QJSEngine *engine)
+    : m_filterObject(filterObject)
+    , m_scriptEngine(engine)
+{
+}
+
+ScriptableFilter::~ScriptableFilter() = default;
+
+bool ScriptableFilter::isSafe() const
+{
+    const QJSValue safe = m_filterObject.property(QStringLiteral("isSafe"));
+    return safe.isBool() && safe.toBool();
+}
+
+QVariant ScriptableFilter::applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const
+{
+    Q_UNUSED(autoescape)
+    QJSEngine *engine = m_scriptEngine;
+    if (!engine)
+        return {};
+
+    QJSValue scriptInput;
+    if (input.typeId() == QMetaType::QVariantList) {
+        const QVariantList list = input.toList();
+        scriptInput = engine->newArray(list.size());
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const QVariant &item = list.at(i);
+            if (item.canConvert<QObject *>()) {
+                scriptInput.setProperty(quint32(i), wrapForeignObject(engine, item.value<QObject *>()));
+            } else {
+                keepObjectsOwnedByCpp(item);
+                scriptInput.setProperty(quint32(i), engine->toScriptValue(item));
+            }
+        }
+    } else if (isSafeString(input)) {
+        scriptInput = wrapSafeString(engine, getSafeString(input));
+    } else if (input.canConvert<QObject *>()) {
+        scriptInput = wrapForeignObject(engine, input.value<QObject *>());
+    } else {
+        keepObjectsOwnedByCpp(input);
+        scriptInput = engine->toScriptValue(input);
+    }
+
+    QJSValue scriptArgument;
+    if (argument.metaType() == QMetaType::fromType<SafeString>()) {
+        scriptArgument = wrapSafeString(engine, getSafeString(argument));
+    } else {
+        keepObjectsOwnedByCpp(argument);
+        scriptArgument = engine->toScriptValue(argument);
+    }
+
+    const ScriptCallResult result = callScriptFunction(engine, m_filterObject, QJSValue(), {scriptInput, scriptArgument});
+    if (result.failed) {
+        if (isLibraryError(result.value))
+            throw errorFromScript(result.value);
+        return {};
+    }
+
+    const QJSValue &value = result.value;
+    if (value.isString())
+        return QVariant::fromValue(getSafeString(QVariant(value.toString())));
+    if (value.isQObject()) {
+        if (auto *safeString = qobject_cast<ScriptableSafeString *>(value.toQObject()))
+            return QVariant::fromValue(safeString->wrappedString());
+        return {};
+    }
+    if (value.isVariant())
+        return value.toVariant();
+    if (value.isArray())
+        return value.toVariant();
+    return {};
+}

@@ -1,0 +1,33 @@
+// ScriptableFilter: a filter backed by a script function.
+#ifndef QUILLET_SCRIPTABLEFILTER_H
+#define QUILLET_SCRIPTABLEFILTER_H
+
+#include "quillet_global_p.h"
+
+#include <quillet/filter.h>
+
+#include <QtCore/QPointer>
+#include <QtQml/QJSValue>
+
+class QJSEngine;
+
+/// Calls the script function registered with Library.addFilter. Filters
+/// live on in templates, which may outlive the script engine: the filter
+/// then yields an invalid value.
+class QUILLET_AUTOTEST_EXPORT ScriptableFilter : public Quillet::Filter
+{
+public:
+    ScriptableFilter(const QJSValue &filterObject, QJSEngine *engine);
+    ~ScriptableFilter() override;
+
+    /// The filter object's "isSafe" property when it is a boolean, else false.
+    bool isSafe() const override;
+
+    QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
+
+private:
+    QJSValue m_filterObject;
+    QPointer<QJSEngine> m_scriptEngine;
+};
+
+#endif

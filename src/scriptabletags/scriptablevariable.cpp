@@ -1,0 +1,46 @@
+// ScriptableVariable: a template variable that scripts create and resolve.
+#include "scriptablevariable.h"
+
+#include "scriptabletags/scriptablecontext.h"
+#include "scriptabletags/scriptutils_p.h"
+
+#include <quillet/util.h>
+
+#include <QtQml/QJSEngine>
+
+using namespace Quillet;
+
+ScriptableVariable::ScriptableVariable(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ScriptableVariable::ScriptableVariable(QJSEngine *engine, QObject *parent)
+    : QObject(parent)
+    , m_engine(engine)
+{
+}
+
+void ScriptableVariable::init(const QString &name)
+{
+    m_variable = Variable(name);
+}
+
+QVariant ScriptableVariable::resolve(ScriptableContext *c)
+{
+    if (!c || !c->context())
+        return {};
+    const QVariant value = m_variable.resolve(c->context());
+    QJSEngine *engine = m_engine ? m_engine : qjsEngine(this);
+    if (engine && isSafeString(value))
+        return wrapSafeString(engine, getSafeString(value)).toVariant();
+    keepObjectsOwnedByCpp(value);
+    return value;
+}
+
+bool ScriptableVariable::isTrue(ScriptableContext *c)
+{
+    if (!c || !c->context())
+        return false;
+    return m_variable.isTrue(c->context());
+}

@@ -1,0 +1,59 @@
+// Calls into the script engine and the hand-over of objects and errors between C++ and scripts.
+#ifndef QUILLET_SCRIPTUTILS_P_H
+#define QUILLET_SCRIPTUTILS_P_H
+
+#include <quillet/exception.h>
+#include <quillet/safestring.h>
+
+#include <QtQml/QJSValue>
+
+class QJSEngine;
+class QObject;
+
+namespace Quillet
+{
+
+/// The outcome of a guarded call into a script function.
+struct ScriptCallResult {
+    QJSValue value; ///< the return value, or the thrown value when failed
+    bool failed = false;
+};
+
+/// Calls @p function with @p thisObject and @p args. Unlike QJSValue::call()
+/// this tells a thrown value from a returned one, so `throw "x"` fails too.
+/// A returned error object counts as a failure as well.
+ScriptCallResult callScriptFunction(QJSEngine *engine, const QJSValue &function, const QJSValue &thisObject,
+                                    const QJSValueList &args);
+
+/// Wraps an object that C++ keeps owning. Scripts can neither destroy() it
+/// nor have the garbage collector delete it.
+QJSValue wrapOwnedObject(QJSEngine *engine, QObject *object);
+
+/// Wraps an object that reaches scripts from outside (application values,
+/// nodes): it stays owned by C++ unless scripts already own it.
+QJSValue wrapForeignObject(QJSEngine *engine, QObject *object);
+
+/// Keeps the QObjects inside @p value (directly or inside lists and maps)
+/// owned by C++ once the value is handed to a script: the script engine
+/// otherwise takes over parentless objects that reach it through a QVariant.
+void keepObjectsOwnedByCpp(const QVariant &value);
+
+/// A new safe-string wrapper holding @p string, a child of @p engine.
+QJSValue wrapSafeString(QJSEngine *engine, const SafeString &string);
+
+/// Raises @p e as a script error from C++ code that a script called. The
+/// error keeps its code, so that errorFromScript() can restore it. Without
+/// a script engine (a call from C++), @p e is rethrown as it is.
+/// C++ exceptions must never unwind through the script engine's frames.
+void throwToScript(QJSEngine *engine, const Exception &e);
+
+/// Whether @p error is a library error raised by throwToScript().
+bool isLibraryError(const QJSValue &error);
+
+/// The Exception for a failed script call: the library error it carries, or
+/// TagSyntaxError with the script engine's text of the error.
+Exception errorFromScript(const QJSValue &error);
+
+} // namespace Quillet
+
+#endif

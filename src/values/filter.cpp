@@ -1,0 +1,44 @@
+// Filter: the escaping helpers that follow the stream of the render in progress.
+#include <quillet/filter.h>
+
+#include <quillet/outputstream.h>
+
+using namespace Quillet;
+
+Filter::~Filter() = default;
+
+bool Filter::isSafe() const
+{
+    return false;
+}
+
+void Filter::setStream(OutputStream *stream)
+{
+    m_stream = stream;
+}
+
+QString Filter::streamEscape(const QString &input) const
+{
+    if (m_stream)
+        return m_stream->escape(input);
+    // Applied outside any render (a filter driven directly): escape as a
+    // plain stream would.
+    return OutputStream().escape(input);
+}
+
+SafeString Filter::escape(const QString &input) const
+{
+    return SafeString(streamEscape(input), SafeString::NotSafe);
+}
+
+SafeString Filter::escape(const SafeString &input) const
+{
+    return SafeString(streamEscape(input.string()), input.isSafe() ? SafeString::Safe : SafeString::NotSafe);
+}
+
+SafeString Filter::conditionalEscape(const SafeString &input) const
+{
+    if (input.isSafe())
+        return input;
+    return SafeString(streamEscape(input.string()), SafeString::NotSafe);
+}

@@ -1,0 +1,300 @@
+// FilterExpression: parsing "variable|filter:argument|..." and applying the filter chain.
+#include <quillet/filterexpression.h>
+
+#include <quillet/context.h>
+#include <quillet/exception.h>
+#include <quillet/filter.h>
+#include <quillet/outputstream.h>
+#include <quillet/parser.h>
+#include <quillet/safestring.h>
+#include <quillet/util.h>
+
+#include <QtCore/QRegularExpression>
+
+#include <memory>
+
+using namespace Quillet;
+
+namespace Quillet
+{
+
+struct FilterApplication {
+    QSharedPointer<Filter> filter;
+    Variable argument;
+    // A literal argument resolves the same way in every render, so it is
+    // prepared once here; valid only when prepared.
+    QVariant constantArgument;
+};
+
+class FilterExpressionPrivate
+{
+public:
+    explicit FilterExpressionPrivate(FilterExpression *fe)
+        : q_ptr(fe)
+    {
+    }
+
+    Variable m_variable;
+    QList<FilterApplication> m_filters;
+    QStringList m_filterNames;
+
+    Q_DECLARE_PUBLIC(FilterExpression)
+    FilterExpression *const q_ptr;
+};
+
+} // namespace Quillet
+
+namespace
+{
+
+QString buildPattern()
+{
+    const QString doubleQuoted = QStringLiteral(R"("[^"\\]*(?:\\.[^"\\]*)*")");
+    const QString singleQuoted = QStringLiteral(R"('[^'\\]*(?:\\.[^'\\]*)*')");
+    const QString number = QStringLiteral(R"([-+\.]?\d[\d\.e]*)");
+    const QString name = QStringLiteral("[abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.]+");
+    const QString open = QRegularExpression::escape(QStringLiteral("_("));
+    const QString close = QRegularExpression::escape(QStringLiteral(")"));
+    const QString filterSep = QRegularExpression::escape(QStringLiteral("|"));
+    const QString argSep = QRegularExpression::escape(QStringLiteral(":"));
+
+    const QString constant = QLatin1String("(?:") + doubleQuoted + QLatin1Char('|') + singleQuoted + QLatin1Char(')');
+    const QString localized = QLatin1String("(?:") + open + doubleQuoted + close + QLatin1Char('|') + open
+        + singleQuoted + close + QLatin1Char('|') + open + number + close + QLatin1Char('|') + open + name + close
+        + QLatin1Char(')');
+
+    const QString pattern = QLatin1Char('^') + constant + QLatin1String("|^") + localized + QLatin1String("|^") + name
+        + QLatin1Char('|') + number + QLatin1Char('|') + filterSep + QLatin1String("\\w+|") + argSep
+        + QLatin1String("(?:") + constant + QLatin1Char('|') + localized + QLatin1Char('|') + name + QLatin1Char('|')
+        + number + QLatin1Char('|') + filterSep + QLatin1String("\\w+)");
+    Q_ASSERT(pattern.size() == 620);
+    return pattern;
+}
+
+// Built and compiled once per process (the static's initialisation is
+// thread-safe); callers match with their own copy, which shares the compiled
+// code, so concurrent compilations never use one object at once.
+QRegularExpression filterPattern()
+{
+    static const QRegularExpression re = [] {
+        QRegularExpression r(buildPattern());
+        r.optimize();
+        return r;
+    }();
+    return re;
+}
+
+// Messages of this file, each built in one place.
+Exception someCharactersError(const QString &skipped)
+{
+    return Exception(TagSyntaxError, QStringLiteral("Could not parse some characters: \"%1\"").arg(skipped));
+}
+
+Exception remainderError(const QString &remainder, const QString &whole)
+{
+    return Exception(TagSyntaxError, QStringLiteral("Could not parse the remainder, %1 from %2").arg(remainder).arg(whole));
+}
+
+Exception missingArgumentError(const QString &filterName)
+{
+    return Exception(EmptyVariableError, QStringLiteral("Missing argument to filter: %1").arg(filterName));
+}
+
+Exception unknownFilterError(const QString &filterName)
+{
+    return Exception(UnknownFilterError, QStringLiteral("Unknown filter: %1").arg(filterName));
+}
+
+int safeStringTypeId()
+{
+    static const int id = qMetaTypeId<SafeString>();
+    return id;
+}
+
+// The argument as filters receive it: text as a SafeString, marked safe when
+// it was written as a literal; other values (numbers, lists, objects, empty
+// text) as they resolved.
+QVariant prepareArgument(const QVariant &resolved, bool constant)
+{
+    if (!resolved.isValid())
+        return resolved;
+    SafeString s;
+    const int type = resolved.userType();
+    if (type == safeStringTypeId())
+        s = resolved.value<SafeString>();
+    else if (type == QMetaType::QString)
+        s = SafeString(resolved.toString(), SafeString::NotSafe);
+    if (constant)
+        s.setSafety(SafeString::Safe);
+    if (s.string().isEmpty())
+        return resolved;
+    return QVariant::fromValue(s);
+}
+
+} // namespace
+
+FilterExpression::FilterExpression()
+    : d_ptr(new FilterExpressionPrivate(this))
+{
+}
+
+FilterExpression::FilterExpression(const QString &varString, Parser *parser)
+    : d_ptr(new FilterExpressionPrivate(this))
+{
+    Q_D(FilterExpression);
+    // Owns the private part until the constructor completes, so a throw leaks nothing.
+    std::unique_ptr<FilterExpressionPrivate> guard(d_ptr);
+
+    qsizetype pos = 0;
+    const QRegularExpression pattern = filterPattern();
+    QRegularExpressionMatchIterator it = pattern.globalMatch(varString);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        const qsizetype start = match.capturedStart();
+        if (start != pos)
+            throw someCharactersError(varString.mid(pos, start - pos));
+
+        const QString subString = match.captured();
+        if (subString.startsWith(QLatin1Char('|'))) {
+            const QString name = subString.mid(1);
+            if (!parser)
+                throw unknownFilterError(name);
+            FilterApplication application;
+            application.filter = parser->getFilter(name);
+            d->m_filters.append(application);
+            d->m_filterNames.append(name);
+        } else if (subString.startsWith(QLatin1Char(':'))) {
+            if (d->m_filters.isEmpty() || d->m_filters.last().argument.isValid())
+                throw remainderError(varString.mid(start), varString);
+            const QString argText = subString.mid(1);
+            if (argText.startsWith(QLatin1Char('|')))
+                throw missingArgumentError(d->m_filterNames.last());
+            FilterApplication &last = d->m_filters.last();
+            last.argument = Variable(argText);
+            if (last.argument.isConstant() && !last.argument.isLocalized()) {
+                const QVariant literal = last.argument.literal();
+                const QVariant value = isSafeString(literal) ? QVariant::fromValue(getSafeString(literal)) : literal;
+                last.constantArgument = prepareArgument(value, true);
+            }
+        } else {
+            d->m_variable = Variable(subString);
+        }
+        pos = start + match.capturedLength();
+    }
+    if (pos < varString.size())
+        throw remainderError(varString.mid(pos), varString);
+    guard.release();
+}
+
+FilterExpression::FilterExpression(const FilterExpression &other)
+    : d_ptr(new FilterExpressionPrivate(this))
+{
+    d_ptr->m_variable = other.d_ptr->m_variable;
+    d_ptr->m_filters = other.d_ptr->m_filters;
+    d_ptr->m_filterNames = other.d_ptr->m_filterNames;
+}
+
+FilterExpression &FilterExpression::operator=(const FilterExpression &other)
+{
+    if (&other == this)
+        return *this;
+    d_ptr->m_variable = other.d_ptr->m_variable;
+    d_ptr->m_filters = other.d_ptr->m_filters;
+    d_ptr->m_filterNames = other.d_ptr->m_filterNames;
+    return *this;
+}
+
+FilterExpression::~FilterExpression()
+{
+    delete d_ptr;
+}
+
+bool FilterExpression::isValid() const
+{
+    Q_D(const FilterExpression);
+    return d->m_variable.isValid();
+}
+
+Variable FilterExpression::variable() const
+{
+    Q_D(const FilterExpression);
+    return d->m_variable;
+}
+
+QStringList FilterExpression::filters() const
+{
+    Q_D(const FilterExpression);
+    return d->m_filterNames;
+}
+
+QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c) const
+{
+    Q_D(const FilterExpression);
+    QVariant value = d->m_variable.resolve(c);
+    if (d->m_filters.isEmpty())
+        return value;
+
+    const bool autoEscape = c->autoEscape();
+    for (const FilterApplication &application : d->m_filters) {
+        Filter *filter = application.filter.data();
+        filter->setStream(escapeStream);
+
+        QVariant argument;
+        if (application.constantArgument.isValid())
+            argument = application.constantArgument;
+        else if (application.argument.isValid())
+            argument = prepareArgument(application.argument.resolve(c), application.argument.isConstant());
+
+        // The marks of the input, read without converting it to text: only a
+        // SafeString carries any (getSafeString of anything else is NotSafe,
+        // not flagged).
+        bool beforeSafe = false;
+        bool beforeNeedsEscape = false;
+        if (value.userType() == safeStringTypeId()) {
+            const SafeString *before = static_cast<const SafeString *>(value.constData());
+            beforeSafe = before->isSafe();
+            beforeNeedsEscape = before->needsEscape();
+        }
+
+        value = filter->applyFilter(value, argument, autoEscape);
+
+        const int type = value.userType();
+        if (type == safeStringTypeId() || type == QMetaType::QString) {
+            SafeString result = getSafeString(value);
+            if (filter->isSafe() && beforeSafe)
+                result.setSafety(SafeString::Safe);
+            else if (beforeNeedsEscape && !result.isSafe())
+                result.setNeedsEscape(true);
+            value = QVariant::fromValue(result);
+        }
+    }
+    return value;
+}
+
+QVariant FilterExpression::resolve(OutputStream *stream, Context *c) const
+{
+    const QVariant value = resolveValue(stream, c);
+    (*stream) << getSafeString(value).string();
+    return value;
+}
+
+QVariant FilterExpression::resolve(Context *c) const
+{
+    // Writing into a stream without a device goes nowhere, so the value is
+    // not turned into text at all.
+    OutputStream nowhere;
+    return resolveValue(&nowhere, c);
+}
+
+QVariantList FilterExpression::toList(Context *c) const
+{
+    const QVariant value = resolve(c);
+    if (!QMetaType::canConvert(value.metaType(), QMetaType::fromType<QVariantList>()))
+        return QVariantList();
+    return value.value<QVariantList>();
+}
+
+bool FilterExpression::isTrue(Context *c) const
+{
+    return variantIsTrue(resolve(c));
+}

@@ -1,0 +1,251 @@
+// The value rules: printing values as SafeStrings, safety marks, truth, equality, literals and file sizes.
+#include <quillet/util.h>
+
+#include <quillet/metatype.h>
+
+#include <QtCore/QDateTime>
+#include <QtCore/QLatin1StringView>
+
+#include <array>
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace Quillet
+{
+
+namespace
+{
+
+int safeStringTypeId()
+{
+    static const int id = qMetaTypeId<SafeString>();
+    return id;
+}
+
+int metaEnumVariableTypeId()
+{
+    static const int id = qMetaTypeId<MetaEnumVariable>();
+    return id;
+}
+
+const QString &textOf(const QVariant &v)
+{
+    return static_cast<const SafeString *>(v.constData())->string();
+}
+
+const QString &qstringOf(const QVariant &v)
+{
+    return *static_cast<const QString *>(v.constData());
+}
+
+const MetaEnumVariable &enumOf(const QVariant &v)
+{
+    return *static_cast<const MetaEnumVariable *>(v.constData());
+}
+
+} // namespace
+
+QString unescapeStringLiteral(const QString &input)
+{
+    if (input.size() < 2)
+        return {};
+    QString result = input.mid(1, input.size() - 2);
+    result.replace(u"\\'"_s, u"'"_s);
+    result.replace(u"\\\""_s, u"\""_s);
+    result.replace(u"\\\\"_s, u"\\"_s);
+    return result;
+}
+
+bool variantIsTrue(const QVariant &variant)
+{
+    switch (variant.typeId()) {
+    case QMetaType::UnknownType:
+        return false;
+    case QMetaType::Bool:
+        return variant.value<bool>();
+    case QMetaType::Int:
+        return variant.value<int>() > 0;
+    case QMetaType::UInt:
+        return variant.value<uint>() != 0;
+    case QMetaType::LongLong:
+        return variant.value<qlonglong>() > 0;
+    case QMetaType::ULongLong:
+        return variant.value<qulonglong>() != 0;
+    case QMetaType::Double:
+        return variant.value<double>() > 0.0;
+    case QMetaType::Float:
+        return variant.value<float>() > 0.0f;
+    case QMetaType::Char:
+        return variant.value<char>() != 0;
+    case QMetaType::QVariantList:
+        return !static_cast<const QVariantList *>(variant.constData())->isEmpty();
+    case QMetaType::QVariantHash:
+        return !static_cast<const QVariantHash *>(variant.constData())->isEmpty();
+    default:
+        break;
+    }
+    // Pointers to QObject subclasses count as objects too, not as values without a text.
+    if (variant.metaType().flags() & QMetaType::PointerToQObject) {
+        const QObject *object = *static_cast<QObject *const *>(variant.constData());
+        if (!object)
+            return false;
+        const QVariant truth = object->property("__true__");
+        return truth.isValid() ? truth.toBool() : true;
+    }
+    return !getSafeString(variant).string().isEmpty();
+}
+
+SafeString getSafeString(const QVariant &input)
+{
+    const int id = input.typeId();
+    if (id == safeStringTypeId())
+        return *static_cast<const SafeString *>(input.constData());
+    if (id == QMetaType::QString)
+        return SafeString(qstringOf(input), SafeString::NotSafe);
+    QString text;
+    if (!QMetaType::convert(input.metaType(), input.constData(), QMetaType::fromType<QString>(), &text))
+        text.clear();
+    return SafeString(text, SafeString::NotSafe);
+}
+
+SafeString markSafe(const SafeString &input)
+{
+    SafeString result = input;
+    result.setSafety(SafeString::Safe);
+    return result;
+}
+
+SafeString markForEscaping(const SafeString &input)
+{
+    SafeString result = input;
+    if (!result.isSafe() && !result.needsEscape())
+        result.setNeedsEscape(true);
+    return result;
+}
+
+bool isSafeString(const QVariant &input)
+{
+    const int id = input.typeId();
+    return id == QMetaType::QString || id == safeStringTypeId();
+}
+
+bool supportedOutputType(const QVariant &input)
+{
+    static const std::array<int, 9> types = {
+        safeStringTypeId(), QMetaType::QString, QMetaType::Bool,  QMetaType::Int,      QMetaType::Double,
+        QMetaType::Float,   QMetaType::QDate,   QMetaType::QTime, QMetaType::QDateTime,
+    };
+    const int id = input.typeId();
+    for (int type : types) {
+        if (type == id)
+            return true;
+    }
+    return false;
+}
+
+bool equals(const QVariant &lhs, const QVariant &rhs)
+{
+    const int left = lhs.typeId();
+    const int right = rhs.typeId();
+    const int safeString = safeStringTypeId();
+    const int metaEnum = metaEnumVariableTypeId();
+
+    if (left == safeString) {
+        if (right == safeString)
+            return textOf(lhs) == textOf(rhs);
+        if (right == QMetaType::QString)
+            return textOf(lhs) == qstringOf(rhs);
+        return false;
+    }
+    if (left == QMetaType::QString && right == safeString)
+        return qstringOf(lhs) == textOf(rhs);
+    if (right == metaEnum) {
+        if (left == metaEnum)
+            return enumOf(lhs) == enumOf(rhs);
+        if (left == QMetaType::Int)
+            return lhs.value<int>() == enumOf(rhs).value;
+        return false;
+    }
+    if (left == metaEnum)
+        return right == QMetaType::Int && enumOf(lhs).value == rhs.value<int>();
+    return lhs == rhs;
+}
+
+QPair<qreal, QString> calcFileSize(qreal size, int unitSystem, qreal multiplier)
+{
+    static const std::array<QString, 9> decimalUnits = {
+        u"bytes"_s, u"KB"_s, u"MB"_s, u"GB"_s, u"TB"_s, u"PB"_s, u"EB"_s, u"ZB"_s, u"YB"_s,
+    };
+    static const std::array<QString, 9> binaryUnits = {
+        u"bytes"_s, u"KiB"_s, u"MiB"_s, u"GiB"_s, u"TiB"_s, u"PiB"_s, u"EiB"_s, u"ZiB"_s, u"YiB"_s,
+    };
+    // Literal powers are the nearest doubles; computed ones could drift by an ulp.
+    static constexpr std::array<double, 10> decimalPowers = {1.0,  1e3,  1e6,  1e9,  1e12,
+                                                             1e15, 1e18, 1e21, 1e24, 1e27};
+    static constexpr std::array<double, 10> binaryPowers = {
+        1.0, 0x1p10, 0x1p20, 0x1p30, 0x1p40, 0x1p50, 0x1p60, 0x1p70, 0x1p80, 0x1p90,
+    };
+
+    if (unitSystem != 2 && unitSystem != 10) {
+        qWarning("Unrecognized file size unit system. Falling back to decimal unit system.");
+        unitSystem = 10;
+    }
+    const qreal bytes = size * multiplier;
+    if (bytes == 0.0)
+        return {0.0, u"bytes"_s};
+    if (bytes == 1.0 || bytes == -1.0)
+        return {bytes, u"byte"_s};
+
+    const auto &powers = unitSystem == 10 ? decimalPowers : binaryPowers;
+    const auto &units = unitSystem == 10 ? decimalUnits : binaryUnits;
+    const qreal absolute = std::fabs(bytes);
+    std::size_t unit = 8;
+    if (absolute < powers[1]) {
+        unit = 0;
+    } else {
+        for (std::size_t k = 1; k <= 7; ++k) {
+            if (absolute < powers[k + 1]) {
+                unit = k;
+                break;
+            }
+        }
+    }
+    const qreal scaled = absolute / powers[unit];
+    return {bytes < 0 ? -scaled : scaled, units[unit]};
+}
+
+SafeString toString(const QVariantList &list)
+{
+    QString result = u"["_s;
+    bool first = true;
+    for (const QVariant &item : list) {
+        if (!first)
+            result += u", ";
+        first = false;
+        switch (item.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            result += item.toString();
+            break;
+        case QMetaType::QVariantList:
+            result += toString(*static_cast<const QVariantList *>(item.constData())).string();
+            break;
+        default:
+            if (isSafeString(item)) {
+                result += u"u'";
+                result += item.typeId() == QMetaType::QString ? qstringOf(item) : textOf(item);
+                result += u'\'';
+            }
+            break;
+        }
+    }
+    result += u']';
+    return SafeString(result, SafeString::NotSafe);
+}
+
+} // namespace Quillet

@@ -1,0 +1,218 @@
+// Variable: parsing of operands into constants or lookup chains, and their resolution in a Context.
+#include <quillet/variable.h>
+
+#include <quillet/abstractlocalizer.h>
+#include <quillet/context.h>
+#include <quillet/exception.h>
+#include <quillet/metatype.h>
+#include <quillet/safestring.h>
+#include <quillet/util.h>
+
+#include <QtCore/QLocale>
+#include <QtCore/QMetaEnum>
+
+#include <memory>
+
+namespace Quillet
+{
+
+class VariablePrivate
+{
+public:
+    explicit VariablePrivate(Variable *variable)
+        : q_ptr(variable)
+    {
+    }
+
+    void parse(const QString &var);
+    void prepareResolution();
+
+    Variable *q_ptr;
+    QString m_varString;
+    QVariant m_literal;
+    QStringList m_lookups;
+    bool m_localize = false;
+
+    // Worked out once at construction so that resolve() does no parsing:
+    // the value a constant resolves to, whether the lookups start at Qt's
+    // namespace, and the enumeration value that "Qt.<name>" stands for.
+    QVariant m_resolvedLiteral;
+    bool m_qtNamespace = false;
+    QVariant m_qtValue;
+
+    Q_DECLARE_PUBLIC(Variable)
+};
+
+namespace
+{
+
+// The enumeration or enumeration key of Qt's namespace called @p name: the
+// first match in index order, an enumeration's own name before its keys.
+QVariant qtNamespaceEnum(const QString &name)
+{
+    const QMetaObject &mo = Qt::staticMetaObject;
+    for (int i = 0, count = mo.enumeratorCount(); i < count; ++i) {
+        const QMetaEnum me = mo.enumerator(i);
+        if (name == QLatin1String(me.name()))
+            return QVariant::fromValue(MetaEnumVariable(me, -1));
+        for (int k = 0, keys = me.keyCount(); k < keys; ++k) {
+            if (name == QLatin1String(me.key(k)))
+                return QVariant::fromValue(MetaEnumVariable(me, me.value(k)));
+        }
+    }
+    return QVariant();
+}
+
+} // namespace
+
+void VariablePrivate::parse(const QString &var)
+{
+    m_varString = var;
+    QString text = var;
+
+    if (text.startsWith(QLatin1String("_("))) {
+        m_localize = true;
+        // The closing character is dropped whatever it is.
+        text = text.mid(2, text.size() - 3);
+    }
+
+    if (text.endsWith(QLatin1Char('.')))
+        throw Exception(TagSyntaxError, QStringLiteral("Variable may not end with a dot: %1").arg(text));
+
+    const QLocale c = QLocale::c();
+    bool ok = false;
+    const int intValue = c.toInt(text, &ok);
+    if (ok) {
+        m_literal = intValue;
+        return;
+    }
+    const double doubleValue = c.toDouble(text, &ok);
+    if (ok) {
+        m_literal = doubleValue;
+        return;
+    }
+
+    if (text.startsWith(QLatin1Char('"')) || text.startsWith(QLatin1Char('\''))) {
+        m_literal = QVariant::fromValue(markSafe(SafeString(unescapeStringLiteral(text), SafeString::NotSafe)));
+        return;
+    }
+
+    if (text.contains(QLatin1String("._")) || text.startsWith(QLatin1Char('_')))
+        throw Exception(TagSyntaxError,
+                        QStringLiteral("Variables and attributes may not begin with underscores: %1").arg(text));
+
+    m_lookups = text.split(QLatin1Char('.'), Qt::KeepEmptyParts, Qt::CaseSensitive);
+}
+
+void VariablePrivate::prepareResolution()
+{
+    m_resolvedLiteral = isSafeString(m_literal) ? QVariant::fromValue(getSafeString(m_literal)) : m_literal;
+    m_qtNamespace = !m_lookups.isEmpty() && m_lookups.first() == QLatin1String("Qt");
+    if (m_qtNamespace && m_lookups.size() > 1)
+        m_qtValue = qtNamespaceEnum(m_lookups.at(1));
+}
+
+Variable::Variable()
+    : d_ptr(new VariablePrivate(this))
+{
+}
+
+Variable::Variable(const QString &var)
+    : d_ptr(nullptr)
+{
+    // Held by a smart pointer until parsing succeeded, so that a syntax
+    // error leaks nothing.
+    auto d = std::make_unique<VariablePrivate>(this);
+    d->parse(var);
+    d->prepareResolution();
+    d_ptr = d.release();
+}
+
+Variable::Variable(const Variable &other)
+    : d_ptr(new VariablePrivate(*other.d_ptr))
+{
+    d_ptr->q_ptr = this;
+}
+
+Variable::~Variable()
+{
+    delete d_ptr;
+}
+
+Variable &Variable::operator=(const Variable &other)
+{
+    if (&other != this) {
+        *d_ptr = *other.d_ptr;
+        d_ptr->q_ptr = this;
+    }
+    return *this;
+}
+
+bool Variable::isValid() const
+{
+    Q_D(const Variable);
+    return !d->m_varString.isEmpty();
+}
+
+bool Variable::isConstant() const
+{
+    Q_D(const Variable);
+    return !d->m_literal.isNull();
+}
+
+bool Variable::isTrue(Context *c) const
+{
+    return variantIsTrue(resolve(c));
+}
+
+QVariant Variable::resolve(Context *c) const
+{
+    Q_D(const Variable);
+    QVariant value;
+    const QStringList &lookups = d->m_lookups;
+    if (!lookups.isEmpty()) {
+        qsizetype next;
+        if (d->m_qtNamespace) {
+            if (!d->m_qtValue.isValid())
+                return QVariant();
+            value = d->m_qtValue;
+            next = 2;
+        } else {
+            // A null context holds no names.
+            if (c)
+                value = c->lookup(lookups.first());
+            next = 1;
+        }
+        for (const qsizetype size = lookups.size(); next < size; ++next) {
+            value = MetaType::lookup(value, lookups.at(next));
+            if (!value.isValid())
+                return QVariant();
+        }
+    } else {
+        value = d->m_resolvedLiteral;
+    }
+
+    if (d->m_localize && c)
+        return QVariant(c->localizer()->localize(value));
+    return value;
+}
+
+bool Variable::isLocalized() const
+{
+    Q_D(const Variable);
+    return d->m_localize;
+}
+
+QVariant Variable::literal() const
+{
+    Q_D(const Variable);
+    return d->m_literal;
+}
+
+QStringList Variable::lookups() const
+{
+    Q_D(const Variable);
+    return d->m_lookups;
+}
+
+} // namespace Quillet

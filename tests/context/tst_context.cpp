@@ -1,0 +1,346 @@
+// Tests of Context (scopes, lookups, copies, settings) and RenderContext (per-node render data).
+#include <quillet/context.h>
+#include <quillet/rendercontext.h>
+#include <quillet/safestring.h>
+
+#include "l10n/nulllocalizer_p.h"
+
+#include <QtCore/QFile>
+#include <QtTest/QTest>
+
+using namespace Quillet;
+
+namespace
+{
+
+// A localizer that tells itself apart from the default one.
+class MarkerLocalizer : public NullLocalizer
+{
+public:
+    QString currentLocale() const override { return QStringLiteral("marker"); }
+};
+
+// RenderContext only uses node pointers as keys, so distinct addresses stand
+// in for nodes.
+const Node *fakeNode(const int &slot)
+{
+    return reinterpret_cast<const Node *>(&slot);
+}
+
+Node *mutableFakeNode(const int &slot)
+{
+    return const_cast<Node *>(fakeNode(slot));
+}
+
+} // namespace
+
+class TestContext : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void defaults();
+    void scopesShadowAndRestore();
+    void lookupTypes_data();
+    void lookupTypes();
+    void insertObject();
+    void stackHash();
+    void copyKeepsOwnLocalizerAndRenderContext();
+    void assignment();
+    void copiesAreIndependent();
+    void localizerNeverNull();
+    void externalMedia();
+    void unbalancedScopes();
+
+    void renderContextData();
+    void renderContextNestedRenders();
+    void renderContextPopDiscards();
+    void renderContextEmpty();
+};
+
+void TestContext::defaults()
+{
+    Context c;
+    QVERIFY(c.autoEscape());
+    QVERIFY(!c.isMutating());
+    QCOMPARE(c.urlType(), Context::AbsoluteUrls);
+    QVERIFY(c.relativeMediaPath().isEmpty());
+    QVERIFY(c.externalMedia().isEmpty());
+    QVERIFY(dynamic_cast<NullLocalizer *>(c.localizer().data()));
+    QVERIFY(c.renderContext());
+    QCOMPARE(c.stackHash(0), QVariantHash());
+    QVERIFY(!c.lookup(QStringLiteral("x")).isValid());
+
+    c.setAutoEscape(false);
+    c.setMutating(true);
+    c.setUrlType(Context::RelativeUrls);
+    c.setRelativeMediaPath(QStringLiteral("media/"));
+    QVERIFY(!c.autoEscape());
+    QVERIFY(c.isMutating());
+    QCOMPARE(c.urlType(), Context::RelativeUrls);
+    QCOMPARE(c.relativeMediaPath(), QStringLiteral("media/"));
+}
+
+void TestContext::scopesShadowAndRestore()
+{
+    Context c;
+    c.insert(QStringLiteral("a"), 1);
+    c.insert(QStringLiteral("b"), 2);
+    c.push();
+    c.insert(QStringLiteral("a"), 10);
+    c.insert(QStringLiteral("a"), 11); // replaces within the same scope
+    QCOMPARE(c.lookup(QStringLiteral("a")), QVariant(11));
+    QCOMPARE(c.lookup(QStringLiteral("b")), QVariant(2));
+    QCOMPARE(c.stackHash(0).size(), 1);
+    QCOMPARE(c.stackHash(1).value(QStringLiteral("a")), QVariant(1));
+
+    c.pop();
+    QCOMPARE(c.lookup(QStringLiteral("a")), QVariant(1));
+    QVERIFY(!c.lookup(QStringLiteral("A")).isValid());
+}
+
+void TestContext::lookupTypes_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("typeId");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("safe");
+
+    const int safeType = qMetaTypeId<SafeString>();
+    QTest::newRow("QString becomes unsafe SafeString")
+        << QVariant(QStringLiteral("<b>")) << safeType << QStringLiteral("<b>") << false;
+    QTest::newRow("safe SafeString stays safe")
+        << QVariant::fromValue(SafeString(QStringLiteral("<i>"), SafeString::Safe)) << safeType
+        << QStringLiteral("<i>") << true;
+    QTest::newRow("unsafe SafeString stays unsafe")
+        << QVariant::fromValue(SafeString(QStringLiteral("u"), SafeString::NotSafe)) << safeType
+        << QStringLiteral("u") << false;
+    QTest::newRow("int stays int") << QVariant(7) << int(QMetaType::Int) << QString() << false;
+    QTest::newRow("QStringList is not a string")
+        << QVariant(QStringList{QStringLiteral("x")}) << int(QMetaType::QStringList) << QString() << false;
+    QTest::newRow("QByteArray is not a string")
+        << QVariant(QByteArray("raw")) << int(QMetaType::QByteArray) << QString() << false;
+}
+
+void TestContext::lookupTypes()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(int, typeId);
+    QFETCH(QString, text);
+    QFETCH(bool, safe);
+
+    Context c(QVariantHash{{QStringLiteral("v"), stored}});
+    const QVariant found = c.lookup(QStringLiteral("v"));
+    QCOMPARE(found.typeId(), typeId);
+    if (typeId == qMetaTypeId<SafeString>()) {
+        const SafeString s = found.value<SafeString>();
+        QCOMPARE(QString(s.string()), text);
+        QCOMPARE(s.isSafe(), safe);
+    } else {
+        QCOMPARE(found, stored);
+    }
+    // stackHash hands out values exactly as stored.
+    QCOMPARE(c.stackHash(0).value(QStringLiteral("v")).typeId(), stored.typeId());
+}
+
+void TestContext::insertObject()
+{
+    QFile file; // a derived class: the context still stores a plain QObject*
+    Context c;
+    c.insert(QStringLiteral("o"), &file);
+    const QVariant v = c.lookup(QStringLiteral("o"));
+    QCOMPARE(v.typeId(), int(QMetaType::QObjectStar));
+    QCOMPARE(v.value<QObject *>(), static_cast<QObject *>(&file));
+}
+
+void TestContext::stackHash()
+{
+    const QVariantHash h{{QStringLiteral("k"), 1}};
+    Context c(h);
+    QCOMPARE(c.stackHash(0), h);
+    QVERIFY(c.stackHash(1).isEmpty());
+    QVERIFY(c.stackHash(-1).isEmpty());
+    c.push();
+    QVERIFY(c.stackHash(0).isEmpty());
+    QCOMPARE(c.stackHash(1), h);
+    QVERIFY(c.stackHash(2).isEmpty());
+}
+
+void TestContext::copyKeepsOwnLocalizerAndRenderContext()
+{
+    Context source(QVariantHash{{QStringLiteral("a"), 1}});
+    source.push();
+    source.insert(QStringLiteral("b"), 2);
+    source.setAutoEscape(false);
+    source.setMutating(true);
+    source.setUrlType(Context::RelativeUrls);
+    source.setRelativeMediaPath(QStringLiteral("rel"));
+    source.addExternalMedia(QStringLiteral("/abs"), QStringLiteral("x.png"));
+    source.setLocalizer(QSharedPointer<AbstractLocalizer>(new MarkerLocalizer));
+    const int node = 0;
+    source.renderContext()->push();
+    source.renderContext()->data(fakeNode(node)) = 5;
+
+    const Context copy(source);
+    QCOMPARE(copy.stackHash(0), source.stackHash(0));
+    QCOMPARE(copy.stackHash(1), source.stackHash(1));
+    QCOMPARE(copy.lookup(QStringLiteral("a")), QVariant(1));
+    QVERIFY(!copy.autoEscape());
+    QVERIFY(copy.isMutating());
+    QCOMPARE(copy.urlType(), Context::RelativeUrls);
+    QCOMPARE(copy.relativeMediaPath(), QStringLiteral("rel"));
+    QCOMPARE(copy.externalMedia(), source.externalMedia());
+
+    QVERIFY(copy.localizer() != source.localizer());
+    QVERIFY(copy.localizer()->currentLocale().isEmpty());
+    QVERIFY(copy.renderContext() != source.renderContext());
+    QVERIFY(!copy.renderContext()->contains(mutableFakeNode(node)));
+    QVERIFY(source.renderContext()->contains(mutableFakeNode(node)));
+}
+
+void TestContext::assignment()
+{
+    Context source(QVariantHash{{QStringLiteral("a"), 1}});
+    source.setAutoEscape(false);
+    source.addExternalMedia(QStringLiteral("p"), QStringLiteral("q"));
+
+    Context target;
+    const QSharedPointer<AbstractLocalizer> own(new MarkerLocalizer);
+    target.setLocalizer(own);
+    RenderContext *const ownRender = target.renderContext();
+    target = source;
+    QCOMPARE(target.lookup(QStringLiteral("a")), QVariant(1));
+    QVERIFY(!target.autoEscape());
+    QCOMPARE(target.externalMedia().size(), 1);
+    QCOMPARE(target.localizer(), own);
+    QCOMPARE(target.renderContext(), ownRender);
+
+    Context &alias = target;
+    target = alias;
+    QCOMPARE(target.lookup(QStringLiteral("a")), QVariant(1));
+    QCOMPARE(target.externalMedia().size(), 1);
+}
+
+void TestContext::copiesAreIndependent()
+{
+    Context source(QVariantHash{{QStringLiteral("a"), 1}});
+    Context copy(source);
+    copy.insert(QStringLiteral("a"), 2);
+    copy.push();
+    copy.insert(QStringLiteral("b"), 3);
+    source.insert(QStringLiteral("c"), 4);
+
+    QCOMPARE(source.lookup(QStringLiteral("a")), QVariant(1));
+    QVERIFY(!source.lookup(QStringLiteral("b")).isValid());
+    QVERIFY(source.stackHash(1).isEmpty());
+    QCOMPARE(copy.lookup(QStringLiteral("a")), QVariant(2));
+    QVERIFY(!copy.lookup(QStringLiteral("c")).isValid());
+}
+
+void TestContext::localizerNeverNull()
+{
+    Context c;
+    c.setLocalizer(QSharedPointer<AbstractLocalizer>(new MarkerLocalizer));
+    QCOMPARE(c.localizer()->currentLocale(), QStringLiteral("marker"));
+    c.setLocalizer(QSharedPointer<AbstractLocalizer>());
+    QVERIFY(c.localizer());
+    QVERIFY(dynamic_cast<NullLocalizer *>(c.localizer().data()));
+    QCOMPARE(c.localizer()->localize(QVariant(3)), QStringLiteral("3"));
+}
+
+void TestContext::externalMedia()
+{
+    Context c;
+    c.addExternalMedia(QStringLiteral("/a/"), QStringLiteral("b.css"));
+    c.addExternalMedia(QStringLiteral("/a/"), QStringLiteral("b.css"));
+    c.addExternalMedia(QString(), QStringLiteral("c.js"));
+    const QList<std::pair<QString, QString>> expected{{QStringLiteral("/a/"), QStringLiteral("b.css")},
+                                                      {QStringLiteral("/a/"), QStringLiteral("b.css")},
+                                                      {QString(), QStringLiteral("c.js")}};
+    QCOMPARE(c.externalMedia(), expected);
+    c.clearExternalMedia();
+    QVERIFY(c.externalMedia().isEmpty());
+}
+
+void TestContext::unbalancedScopes()
+{
+    // Caller errors: pops beyond the last scope are ignored, and an insert
+    // with no scope opens a fresh one.
+    Context c(QVariantHash{{QStringLiteral("a"), 1}});
+    c.pop();
+    c.pop();
+    QVERIFY(!c.lookup(QStringLiteral("a")).isValid());
+    QVERIFY(c.stackHash(0).isEmpty());
+    c.insert(QStringLiteral("b"), 2);
+    QCOMPARE(c.lookup(QStringLiteral("b")), QVariant(2));
+    QCOMPARE(c.stackHash(0).size(), 1);
+    c.push();
+    QCOMPARE(c.lookup(QStringLiteral("b")), QVariant(2));
+}
+
+void TestContext::renderContextData()
+{
+    RenderContext rc;
+    const int a = 0, b = 0;
+    rc.push();
+    QVERIFY(!rc.contains(mutableFakeNode(a)));
+    rc.data(fakeNode(a)) = QStringLiteral("first");
+    QVERIFY(rc.contains(mutableFakeNode(a)));
+    QVERIFY(!rc.contains(mutableFakeNode(b)));
+    QVERIFY(!rc.data(fakeNode(b)).isValid()); // inserted as invalid
+    QVERIFY(rc.contains(mutableFakeNode(b)));
+    rc.data(fakeNode(b)) = 2;
+    QCOMPARE(rc.data(fakeNode(a)), QVariant(QStringLiteral("first")));
+    QCOMPARE(rc.data(fakeNode(b)), QVariant(2));
+    rc.pop();
+}
+
+void TestContext::renderContextNestedRenders()
+{
+    // A template rendered inside another shares the outer render's node data.
+    Context c;
+    RenderContext *rc = c.renderContext();
+    const int outer = 0, inner = 0;
+    rc->push();
+    rc->data(fakeNode(outer)) = 1;
+    rc->push();
+    QVERIFY(rc->contains(mutableFakeNode(outer)));
+    QCOMPARE(rc->data(fakeNode(outer)), QVariant(1));
+    rc->data(fakeNode(inner)) = 2;
+    rc->pop();
+    QCOMPARE(rc->data(fakeNode(inner)), QVariant(2));
+    rc->pop();
+}
+
+void TestContext::renderContextPopDiscards()
+{
+    RenderContext rc;
+    const int a = 0;
+    rc.push();
+    rc.data(fakeNode(a)) = 1;
+    rc.pop();
+    rc.push();
+    QVERIFY(!rc.contains(mutableFakeNode(a)));
+    QVERIFY(!rc.data(fakeNode(a)).isValid());
+    rc.pop();
+}
+
+void TestContext::renderContextEmpty()
+{
+    // Caller errors with no render in progress must not crash and must not
+    // leak into the next render.
+    RenderContext rc;
+    const int a = 0;
+    rc.pop();
+    QVERIFY(!rc.contains(mutableFakeNode(a)));
+    rc.data(fakeNode(a)) = 1;
+    QCOMPARE(rc.data(fakeNode(a)), QVariant(1));
+    QVERIFY(!rc.contains(mutableFakeNode(a)));
+    rc.push();
+    QVERIFY(!rc.contains(mutableFakeNode(a)));
+    rc.pop();
+}
+
+QTEST_GUILESS_MAIN(TestContext)
+
+#include "tst_context.moc"

@@ -1,0 +1,286 @@
+// FilterExpression: how text splits into a variable and filters, the errors, and the marks a resolved value carries.
+#include <quillet/context.h>
+#include <quillet/engine.h>
+#include <quillet/exception.h>
+#include <quillet/filterexpression.h>
+#include <quillet/outputstream.h>
+#include <quillet/parser.h>
+#include <quillet/safestring.h>
+#include <quillet/template.h>
+#include <quillet/util.h>
+
+#include <QtCore/QTextStream>
+#include <QtTest/QTest>
+
+using namespace Quillet;
+
+class TestFilterExpression : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void parse_data();
+    void parse();
+    void errors_data();
+    void errors();
+    void nullParser();
+    void marks_data();
+    void marks();
+    void arguments_data();
+    void arguments();
+    void resolveWritesUnescaped();
+    void toListAndTruth();
+    void copies();
+
+private:
+    std::unique_ptr<Engine> m_engine;
+    std::unique_ptr<TemplateImpl> m_template;
+    Parser *m_parser = nullptr;
+};
+
+void TestFilterExpression::initTestCase()
+{
+    m_engine = std::make_unique<Engine>();
+    m_engine->addPluginPath(QStringLiteral(QUILLET_BUILD_DIR "/tests/plugins"));
+    for (const QString &name : m_engine->defaultLibraries())
+        m_engine->removeDefaultLibrary(name);
+    m_engine->addDefaultLibrary(QStringLiteral("quillet_testtags"));
+    m_template = std::make_unique<TemplateImpl>(m_engine.get());
+    m_parser = new Parser({}, m_template.get());
+}
+
+void TestFilterExpression::cleanupTestCase()
+{
+    m_template.reset();
+    m_engine.reset();
+}
+
+void TestFilterExpression::parse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QVariant>("literal");
+    QTest::addColumn<QStringList>("lookups");
+    QTest::addColumn<QStringList>("filters");
+
+    const QStringList none;
+    QTest::newRow("name") << "foo" << true << QVariant() << QStringList{"foo"} << none;
+    QTest::newRow("dotted name, filter") << "foo.bar|upper" << true << QVariant() << QStringList{"foo", "bar"}
+                                         << QStringList{"upper"};
+    QTest::newRow("string argument") << "foo|arg:\"x\"" << true << QVariant() << QStringList{"foo"}
+                                     << QStringList{"arg"};
+    QTest::newRow("number and number argument") << "5|arg:3" << true << QVariant(5) << none << QStringList{"arg"};
+    QTest::newRow("negative number") << "-5" << true << QVariant(-5) << none << none;
+    QTest::newRow("double") << "1.5e3" << true << QVariant(1500.0) << none << none;
+    QTest::newRow("filter without variable") << "|upper" << false << QVariant() << QStringList{""}
+                                             << QStringList{"upper"};
+    // A later operand replaces an earlier one.
+    QTest::newRow("later operand wins") << "a-5" << true << QVariant(-5) << none << none;
+    QTest::newRow("filter chain") << "a|arg:1|upper" << true << QVariant() << QStringList{"a"}
+                                  << QStringList{"arg", "upper"};
+    QTest::newRow("quoted with spaces") << "'x y'|lower" << true
+                                        << QVariant::fromValue(SafeString(QStringLiteral("x y"), true)) << none
+                                        << QStringList{"lower"};
+    QTest::newRow("localized literal") << "_(\"Hi\")|upper" << true
+                                       << QVariant::fromValue(SafeString(QStringLiteral("Hi"), true)) << none
+                                       << QStringList{"upper"};
+    QTest::newRow("argument with filter-like text") << "a|arg:\"|x:y\"" << true << QVariant() << QStringList{"a"}
+                                                    << QStringList{"arg"};
+}
+
+void TestFilterExpression::parse()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(QVariant, literal);
+    QFETCH(QStringList, lookups);
+    QFETCH(QStringList, filters);
+
+    const FilterExpression fe(text, m_parser);
+    QCOMPARE(fe.isValid(), valid);
+    if (literal.userType() == qMetaTypeId<SafeString>()) {
+        QCOMPARE(getSafeString(fe.variable().literal()).string(), literal.value<SafeString>().string());
+    } else {
+        QCOMPARE(fe.variable().literal(), literal);
+    }
+    if (valid)
+        QCOMPARE(fe.variable().lookups(), lookups);
+    QCOMPARE(fe.filters(), filters);
+}
+
+void TestFilterExpression::errors_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("argument starting with a filter") << "x|upper:|lower" << int(EmptyVariableError)
+                                                     << "Missing argument to filter: upper";
+    QTest::newRow("argument without filter") << "a:b" << int(TagSyntaxError)
+                                             << "Could not parse the remainder, :b from a:b";
+    QTest::newRow("second argument") << "a|arg:1:2" << int(TagSyntaxError)
+                                     << "Could not parse the remainder, :2 from a|arg:1:2";
+    QTest::newRow("colon without argument") << "a|arg:" << int(TagSyntaxError)
+                                            << "Could not parse the remainder, : from a|arg:";
+    QTest::newRow("characters between matches") << "foo 5" << int(TagSyntaxError)
+                                                << "Could not parse some characters: \" \"";
+    QTest::newRow("nothing matches") << " foo" << int(TagSyntaxError)
+                                     << "Could not parse the remainder,  foo from  foo";
+    QTest::newRow("unknown filter") << "x|nosuch" << int(UnknownFilterError) << "Unknown filter: nosuch";
+    QTest::newRow("bad argument variable") << "a|arg:_x" << int(TagSyntaxError)
+                                           << "Variables and attributes may not begin with underscores: _x";
+    QTest::newRow("variable ending with a dot") << "a.|upper" << int(TagSyntaxError)
+                                                << "Variable may not end with a dot: a.";
+    QTest::newRow("unterminated string") << "\"abc" << int(TagSyntaxError)
+                                         << "Could not parse the remainder, \"abc from \"abc";
+}
+
+void TestFilterExpression::errors()
+{
+    QFETCH(QString, text);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+
+    try {
+        FilterExpression fe(text, m_parser);
+        QFAIL("no exception");
+    } catch (const Exception &e) {
+        QCOMPARE(int(e.errorCode()), code);
+        QCOMPARE(e.message(), message);
+    }
+}
+
+void TestFilterExpression::nullParser()
+{
+    // Without filters the parser is never asked.
+    const FilterExpression plain(QStringLiteral("a.b"), nullptr);
+    QCOMPARE(plain.variable().lookups(), (QStringList{"a", "b"}));
+    try {
+        FilterExpression fe(QStringLiteral("a|upper"), nullptr);
+        QFAIL("no exception");
+    } catch (const Exception &e) {
+        QCOMPARE(int(e.errorCode()), int(UnknownFilterError));
+        QCOMPARE(e.message(), QStringLiteral("Unknown filter: upper"));
+    }
+}
+
+void TestFilterExpression::marks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVariant>("input");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("safe");
+    QTest::addColumn<bool>("needsEscape");
+
+    const QVariant safe = QVariant::fromValue(SafeString(QStringLiteral("a<"), true));
+    const QVariant plain = QVariant(QStringLiteral("a<"));
+    const QVariant flagged = QVariant::fromValue(markForEscaping(SafeString(QStringLiteral("a<"), false)));
+
+    QTest::newRow("safe filter keeps safe") << "x|upper" << safe << "A<" << true << false;
+    QTest::newRow("safe filter, unsafe input") << "x|upper" << plain << "A<" << false << false;
+    QTest::newRow("unsafe filter drops safe") << "x|lower|upper" << safe << "A<" << false << false;
+    QTest::newRow("filter marks its result") << "x|safe" << plain << "a<" << true << false;
+    QTest::newRow("flag survives") << "x|upper" << flagged << "A<" << false << true;
+    QTest::newRow("flag survives a chain") << "x|lower|upper" << flagged << "A<" << false << true;
+    QTest::newRow("no filter") << "x" << safe << "a<" << true << false;
+}
+
+void TestFilterExpression::marks()
+{
+    QFETCH(QString, text);
+    QFETCH(QVariant, input);
+    QFETCH(QString, output);
+    QFETCH(bool, safe);
+    QFETCH(bool, needsEscape);
+
+    Context c;
+    c.insert(QStringLiteral("x"), input);
+    const QVariant value = FilterExpression(text, m_parser).resolve(&c);
+    QCOMPARE(value.userType(), qMetaTypeId<SafeString>());
+    const SafeString s = value.value<SafeString>();
+    QCOMPARE(QString(s.string()), output);
+    QCOMPARE(s.isSafe(), safe);
+    QCOMPARE(s.needsEscape(), needsEscape);
+}
+
+void TestFilterExpression::arguments_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("described");
+
+    QTest::newRow("none") << "x|arg" << "invalid";
+    QTest::newRow("string literal is safe") << "x|arg:\"lit\"" << "Quillet::SafeString:safe:lit";
+    QTest::newRow("single-quoted literal") << "x|arg:'it\\'s'" << "Quillet::SafeString:safe:it's";
+    QTest::newRow("int literal") << "x|arg:3" << "int:3";
+    QTest::newRow("looked-up string is not safe") << "x|arg:s" << "Quillet::SafeString:notsafe:v";
+    QTest::newRow("looked-up int") << "x|arg:n" << "int:7";
+    QTest::newRow("empty string keeps its type") << "x|arg:e" << "Quillet::SafeString:notsafe:";
+    QTest::newRow("missing name") << "x|arg:nosuch" << "invalid";
+}
+
+void TestFilterExpression::arguments()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, described);
+
+    Context c;
+    c.insert(QStringLiteral("s"), QStringLiteral("v"));
+    c.insert(QStringLiteral("n"), 7);
+    c.insert(QStringLiteral("e"), QString());
+    const FilterExpression fe(text, m_parser);
+    // Twice: a literal argument is prepared once and must not change.
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(getSafeString(fe.resolve(&c)).string(), described);
+}
+
+void TestFilterExpression::resolveWritesUnescaped()
+{
+    Context c;
+    c.insert(QStringLiteral("x"), QStringLiteral("<a>"));
+    QString out;
+    {
+        QTextStream ts(&out);
+        OutputStream stream(&ts);
+        const QVariant value = FilterExpression(QStringLiteral("x|upper"), m_parser).resolve(&stream, &c);
+        QCOMPARE(getSafeString(value).string(), QStringLiteral("<A>"));
+        FilterExpression(QStringLiteral("x|length"), m_parser).resolve(&stream, &c);
+    }
+    QCOMPARE(out, QStringLiteral("<A>3"));
+}
+
+void TestFilterExpression::toListAndTruth()
+{
+    Context c;
+    c.insert(QStringLiteral("list"), QStringList{QStringLiteral("a"), QStringLiteral("b")});
+    c.insert(QStringLiteral("n"), 2);
+    c.insert(QStringLiteral("zero"), 0);
+    QCOMPARE(FilterExpression(QStringLiteral("list"), m_parser).toList(&c),
+             (QVariantList{QStringLiteral("a"), QStringLiteral("b")}));
+    QCOMPARE(FilterExpression(QStringLiteral("n"), m_parser).toList(&c), QVariantList());
+    QVERIFY(FilterExpression(QStringLiteral("n"), m_parser).isTrue(&c));
+    QVERIFY(!FilterExpression(QStringLiteral("zero"), m_parser).isTrue(&c));
+    QVERIFY(!FilterExpression(QStringLiteral("missing"), m_parser).isTrue(&c));
+    QVERIFY(!FilterExpression().isValid());
+    QVERIFY(!FilterExpression().resolve(&c).isValid());
+}
+
+void TestFilterExpression::copies()
+{
+    const FilterExpression original(QStringLiteral("x|arg:1|upper"), m_parser);
+    FilterExpression copy(original);
+    FilterExpression assigned;
+    assigned = original;
+    FilterExpression &self = assigned;
+    assigned = self;
+    Context c;
+    for (const FilterExpression *fe : {&copy, &assigned}) {
+        QCOMPARE(fe->filters(), original.filters());
+        QCOMPARE(getSafeString(fe->resolve(&c)).string(), QStringLiteral("INT:1"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestFilterExpression)
+#include "tst_filterexpression.moc"

@@ -1,0 +1,226 @@
+// Node model: the node list flag, tag splitting, how values are written, and finding the containing template.
+#include <quillet/context.h>
+#include <quillet/engine.h>
+#include <quillet/filterexpression.h>
+#include <quillet/metatype.h>
+#include <quillet/node.h>
+#include <quillet/outputstream.h>
+#include <quillet/safestring.h>
+#include <quillet/template.h>
+#include <quillet/util.h>
+
+#include <QtCore/QTextStream>
+#include <QtTest/QTest>
+
+using namespace Quillet;
+
+namespace
+{
+
+class PlainFactory : public AbstractNodeFactory
+{
+    Q_OBJECT
+public:
+    Node *getNode(const QString &, Parser *) const override { return nullptr; }
+};
+
+// Counts as text: the flag is decided with qobject_cast.
+class SpecialText : public TextNode
+{
+    Q_OBJECT
+public:
+    using TextNode::TextNode;
+};
+
+QString renderNode(const Node &node, Context *c)
+{
+    QString out;
+    {
+        QTextStream ts(&out);
+        OutputStream stream(&ts);
+        node.render(&stream, c);
+    }
+    return out;
+}
+
+} // namespace
+
+class TestNodes : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void nodeListFlag();
+    void smartSplit_data();
+    void smartSplit();
+    void streamValue_data();
+    void streamValue();
+    void variableNode();
+    void containerTemplate();
+    void filterExpressionList();
+};
+
+void TestNodes::nodeListFlag()
+{
+    QObject owner;
+    auto *text1 = new TextNode(QStringLiteral("a"), &owner);
+    auto *text2 = new SpecialText(QStringLiteral("b"), &owner);
+    auto *variable = new VariableNode(FilterExpression(QStringLiteral("x"), nullptr), &owner);
+
+    NodeList list;
+    list.append(text1);
+    list.append(text2);
+    QVERIFY(!list.containsNonText());
+    list.append(variable);
+    QVERIFY(list.containsNonText());
+    list.append(text1);
+    QVERIFY(list.containsNonText());
+
+    NodeList copy = list;
+    QVERIFY(copy.containsNonText());
+    QCOMPARE(copy.size(), 4);
+
+    QVERIFY(!NodeList(QList<Node *>{text1, text2}).containsNonText());
+    QVERIFY(NodeList(QList<Node *>{text1, variable}).containsNonText());
+
+    NodeList bulk;
+    bulk.append(QList<Node *>{text1, text2});
+    QVERIFY(!bulk.containsNonText());
+    bulk.append(QList<Node *>{text2, variable, text1});
+    QVERIFY(bulk.containsNonText());
+    QCOMPARE(bulk.size(), 5);
+
+    NodeList withNull;
+    withNull.append(static_cast<Node *>(nullptr));
+    QVERIFY(withNull.containsNonText());
+}
+
+void TestNodes::smartSplit_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QStringList>("items");
+
+    QTest::newRow("words") << "for x in list" << QStringList{"for", "x", "in", "list"};
+    QTest::newRow("double quotes") << "a \"b c\" d" << QStringList{"a", "\"b c\"", "d"};
+    QTest::newRow("quotes inside an item") << "x=\"1 2\" y" << QStringList{"x=\"1 2\"", "y"};
+    QTest::newRow("single quotes") << "say 'a b'|f:'c d'" << QStringList{"say", "'a b'|f:'c d'"};
+    QTest::newRow("escaped quote") << "t \"a \\\" b\" e" << QStringList{"t", "\"a \\\" b\"", "e"};
+    QTest::newRow("unterminated") << "say \"unterminated here" << QStringList{"say", "\"unterminated", "here"};
+    QTest::newRow("repeated spaces") << "  a   b  " << QStringList{"a", "b"};
+    QTest::newRow("empty") << "" << QStringList();
+}
+
+void TestNodes::smartSplit()
+{
+    QFETCH(QString, input);
+    QFETCH(QStringList, items);
+
+    PlainFactory factory;
+    QStringList result;
+    // Through the meta-object system, as the script library reaches it.
+    QVERIFY(QMetaObject::invokeMethod(&factory, "smartSplit", Q_RETURN_ARG(QStringList, result), Q_ARG(QString, input)));
+    QCOMPARE(result, items);
+}
+
+void TestNodes::streamValue_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("autoEscape");
+    QTest::addColumn<QString>("output");
+
+    const QVariant plain(QStringLiteral("<b>"));
+    const QVariant safe = QVariant::fromValue(SafeString(QStringLiteral("<b>"), true));
+    const QVariant flagged = QVariant::fromValue(markForEscaping(SafeString(QStringLiteral("<b>"), false)));
+    const QVariant list = QVariantList{1, QStringLiteral("<a>")};
+
+    QTest::newRow("string, auto-escape") << plain << true << "&lt;b&gt;";
+    QTest::newRow("string") << plain << false << "<b>";
+    QTest::newRow("safe, auto-escape") << safe << true << "<b>";
+    QTest::newRow("flagged") << flagged << false << "&lt;b&gt;";
+    QTest::newRow("list, auto-escape") << list << true << "[1, u&#39;&lt;a&gt;&#39;]";
+    QTest::newRow("list") << list << false << "[1, u'<a>']";
+    QTest::newRow("int") << QVariant(42) << true << "42";
+    QTest::newRow("enum value") << QVariant::fromValue(MetaEnumVariable(QMetaEnum(), 2)) << true << "2";
+    QTest::newRow("enum itself") << QVariant::fromValue(MetaEnumVariable(QMetaEnum(), -1)) << true << "";
+    QTest::newRow("invalid") << QVariant() << true << "";
+}
+
+void TestNodes::streamValue()
+{
+    QFETCH(QVariant, value);
+    QFETCH(bool, autoEscape);
+    QFETCH(QString, output);
+
+    Context c;
+    c.setAutoEscape(autoEscape);
+    TextNode node(QString(), nullptr);
+    QString out;
+    {
+        QTextStream ts(&out);
+        OutputStream stream(&ts);
+        node.streamValueInContext(&stream, value, &c);
+    }
+    QCOMPARE(out, output);
+}
+
+void TestNodes::variableNode()
+{
+    Context c;
+    c.insert(QStringLiteral("list"), QVariantList{QStringLiteral("&")});
+    QCOMPARE(renderNode(VariableNode(FilterExpression(QStringLiteral("missing"), nullptr), nullptr), &c), QString());
+    QCOMPARE(renderNode(VariableNode(FilterExpression(QStringLiteral("list"), nullptr), nullptr), &c),
+             QStringLiteral("[u&#39;&amp;&#39;]"));
+    QCOMPARE(renderNode(VariableNode(FilterExpression(QStringLiteral("'<'"), nullptr), nullptr), &c),
+             QStringLiteral("<"));
+}
+
+void TestNodes::containerTemplate()
+{
+    TemplateImpl t(nullptr);
+    QObject middle(&t);
+    QObject inner(&middle);
+    TextNode deep(QString(), &inner);
+    QCOMPARE(deep.containerTemplate(), &t);
+    TextNode direct(QString(), &t);
+    QCOMPARE(direct.containerTemplate(), &t);
+
+    QObject loose;
+    TextNode orphan(QString(), &loose);
+    QVERIFY(!orphan.containerTemplate());
+    TextNode parentless(QString(), nullptr);
+    QVERIFY(!parentless.containerTemplate());
+
+    // Nested in a block node of a compiled template.
+    Engine engine;
+    engine.addPluginPath(QStringLiteral(QUILLET_BUILD_DIR "/tests/plugins"));
+    for (const QString &name : engine.defaultLibraries())
+        engine.removeDefaultLibrary(name);
+    engine.addDefaultLibrary(QStringLiteral("quillet_testtags"));
+    Template compiled = engine.newTemplate(QStringLiteral("{% block %}{% block %}{% where %}{% end %}{% end %}"),
+                                           QStringLiteral("outer"));
+    Context c;
+    QCOMPARE(compiled->render(&c), QStringLiteral("outer"));
+}
+
+void TestNodes::filterExpressionList()
+{
+    Engine engine;
+    engine.addPluginPath(QStringLiteral(QUILLET_BUILD_DIR "/tests/plugins"));
+    for (const QString &name : engine.defaultLibraries())
+        engine.removeDefaultLibrary(name);
+    engine.addDefaultLibrary(QStringLiteral("quillet_testtags"));
+
+    Template t = engine.newTemplate(QStringLiteral("{% values a \"x y\"|upper 3 %}"), QStringLiteral("t"));
+    QCOMPARE(t->errorString(), QString());
+    Context c;
+    c.insert(QStringLiteral("a"), QStringLiteral("<"));
+    QCOMPARE(t->render(&c), QStringLiteral("&lt;,X Y,3"));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".*")));
+    Template bad = engine.newTemplate(QStringLiteral("{% values a b|nosuch %}"), QStringLiteral("t"));
+    QCOMPARE(bad->error(), UnknownFilterError);
+    QCOMPARE(bad->errorString(), QStringLiteral("Unknown filter: nosuch, line 0, t"));
+}
+
+QTEST_GUILESS_MAIN(TestNodes)
+#include "tst_nodes.moc"

@@ -1,0 +1,188 @@
+// Tests of OutputStream: HTML escaping, the escape decisions, and streams that escape differently.
+#include <quillet/outputstream.h>
+#include <quillet/safestring.h>
+
+#include <QtCore/QTextStream>
+#include <QtTest/QTest>
+
+using namespace Quillet;
+
+namespace
+{
+
+// Writes text for a plain-text medium: markup stays, but line breaks of
+// unsafe text are shown, so it is easy to tell from the HTML escaping.
+class VisibleBreaksStream : public OutputStream
+{
+public:
+    using OutputStream::OutputStream;
+    QString escape(const QString &input) const override
+    {
+        QString result = input;
+        return result.replace(u'\n', QStringLiteral("\\n"));
+    }
+    QSharedPointer<OutputStream> clone(QTextStream *stream) const override
+    {
+        return QSharedPointer<OutputStream>(new VisibleBreaksStream(stream));
+    }
+};
+
+SafeString makeString(const QString &text, bool safe, bool needsEscape)
+{
+    SafeString str(text, safe);
+    str.setNeedsEscape(needsEscape);
+    return str;
+}
+
+} // namespace
+
+class TestOutputStream : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void escape_data();
+    void escape();
+    void writeSafeString_data();
+    void writeSafeString();
+    void writeTextAndStreams();
+    void withoutTextStream();
+    void clone();
+    void subclassEscaping();
+};
+
+void TestOutputStream::escape_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("nothing to escape") << QStringLiteral("plain text 100%") << QStringLiteral("plain text 100%");
+    QTest::newRow("markup") << QStringLiteral("<a href=\"x\">Tom & Jerry's</a>")
+                            << QStringLiteral("&lt;a href=&quot;x&quot;&gt;Tom &amp; Jerry&#39;s&lt;/a&gt;");
+    QTest::newRow("entity is escaped once") << QStringLiteral("&amp;") << QStringLiteral("&amp;amp;");
+    QTest::newRow("only specials") << QStringLiteral("<>&\"'") << QStringLiteral("&lt;&gt;&amp;&quot;&#39;");
+    QTest::newRow("at both ends") << QStringLiteral("'x'") << QStringLiteral("&#39;x&#39;");
+    QTest::newRow("non-ASCII and lone surrogate pass through")
+        << QString(QStringLiteral("\u00e9<\u4e2d") + QChar(0xd800) + QChar(u'\0'))
+        << QString(QStringLiteral("\u00e9&lt;\u4e2d") + QChar(0xd800) + QChar(u'\0'));
+    QTest::newRow("long") << QStringLiteral("a<").repeated(10000) << QStringLiteral("a&lt;").repeated(10000);
+}
+
+void TestOutputStream::escape()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+
+    const OutputStream stream;
+    QCOMPARE(stream.escape(input), expected);
+    QCOMPARE(stream.escape(SafeString(input, SafeString::Safe)), expected);
+    // conditionalEscape looks at the safe mark only, never at needs-escape.
+    QCOMPARE(stream.conditionalEscape(makeString(input, false, false)), expected);
+    QCOMPARE(stream.conditionalEscape(makeString(input, true, true)), input);
+}
+
+// Writing a SafeString looks at the needs-escape flag only, never at the safe mark.
+void TestOutputStream::writeSafeString_data()
+{
+    QTest::addColumn<bool>("safe");
+    QTest::addColumn<bool>("needsEscape");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("unsafe, no escape") << false << false << QStringLiteral("<b>");
+    QTest::newRow("unsafe, needs escape") << false << true << QStringLiteral("&lt;b&gt;");
+    QTest::newRow("safe, no escape") << true << false << QStringLiteral("<b>");
+    QTest::newRow("safe, needs escape") << true << true << QStringLiteral("&lt;b&gt;");
+}
+
+void TestOutputStream::writeSafeString()
+{
+    QFETCH(bool, safe);
+    QFETCH(bool, needsEscape);
+    QFETCH(QString, expected);
+
+    QString out;
+    QTextStream text(&out);
+    OutputStream stream(&text);
+    QCOMPARE(&(stream << makeString(QStringLiteral("<b>"), safe, needsEscape)), &stream);
+    text.flush();
+    QCOMPARE(out, expected);
+}
+
+void TestOutputStream::writeTextAndStreams()
+{
+    QString out;
+    QTextStream text(&out);
+    OutputStream stream(&text);
+
+    QString sourceText = QStringLiteral("skip<rest>\nline 2");
+    QTextStream source(&sourceText, QIODevice::ReadOnly);
+    QCOMPARE(source.read(4), QStringLiteral("skip"));
+
+    QCOMPARE(&(stream << QStringLiteral("<i>&")), &stream);
+    QCOMPARE(&(stream << &source), &stream);
+    stream << &source; // nothing left to read
+    text.flush();
+    QCOMPARE(out, QStringLiteral("<i>&<rest>\nline 2"));
+}
+
+void TestOutputStream::withoutTextStream()
+{
+    OutputStream stream;
+    QString sourceText = QStringLiteral("unread");
+    QTextStream source(&sourceText, QIODevice::ReadOnly);
+
+    QCOMPARE(&(stream << QStringLiteral("x")), &stream);
+    QCOMPARE(&(stream << makeString(QStringLiteral("<"), false, true)), &stream);
+    QCOMPARE(&(stream << &source), &stream);
+    QCOMPARE(stream.escape(QStringLiteral("<")), QStringLiteral("&lt;"));
+}
+
+void TestOutputStream::clone()
+{
+    QString first;
+    QTextStream firstText(&first);
+    QString second;
+    QTextStream secondText(&second);
+
+    const OutputStream plain(&firstText);
+    const VisibleBreaksStream custom(&firstText);
+    {
+        const QSharedPointer<OutputStream> plainClone = plain.clone(&secondText);
+        const QSharedPointer<OutputStream> customClone = custom.clone(&secondText);
+        QVERIFY(plainClone);
+        QVERIFY(!dynamic_cast<VisibleBreaksStream *>(plainClone.data()));
+        QVERIFY(dynamic_cast<VisibleBreaksStream *>(customClone.data()));
+
+        *plainClone << makeString(QStringLiteral("<\n"), false, true);
+        *customClone << makeString(QStringLiteral("<\n"), false, true);
+    }
+    // The clones wrote into their own text stream and left it usable.
+    secondText << "|";
+    secondText.flush();
+    firstText.flush();
+    QCOMPARE(second, QStringLiteral("&lt;\n<\\n|"));
+    QVERIFY(first.isEmpty());
+}
+
+void TestOutputStream::subclassEscaping()
+{
+    QString out;
+    QTextStream text(&out);
+    VisibleBreaksStream custom(&text);
+    OutputStream &stream = custom;
+
+    const SafeString unsafe = makeString(QStringLiteral("<a>\n"), false, false);
+    QCOMPARE(stream.escape(unsafe), QStringLiteral("<a>\\n"));
+    QCOMPARE(stream.conditionalEscape(unsafe), QStringLiteral("<a>\\n"));
+    QCOMPARE(stream.conditionalEscape(makeString(QStringLiteral("<a>\n"), true, true)), QStringLiteral("<a>\n"));
+
+    stream << makeString(QStringLiteral("<a>\n"), false, true) << makeString(QStringLiteral("\n"), true, false)
+           << QStringLiteral("\n");
+    text.flush();
+    QCOMPARE(out, QStringLiteral("<a>\\n\n\n"));
+}
+
+QTEST_GUILESS_MAIN(TestOutputStream)
+
+#include "tst_outputstream.moc"

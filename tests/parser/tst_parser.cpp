@@ -1,0 +1,221 @@
+// Parser: error messages with line and template name, stop lists, token call-backs and library loading.
+#include <quillet/context.h>
+#include <quillet/engine.h>
+#include <quillet/filter.h>
+#include <quillet/parser.h>
+#include <quillet/template.h>
+
+#include <QtTest/QTest>
+
+using namespace Quillet;
+
+class TestParser : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void errors_data();
+    void errors();
+    void parsing_data();
+    void parsing();
+    void laterLibraryWins();
+    void loadLibReplacesEarlierTags();
+    void tokenStream();
+    void sharedFilters();
+
+private:
+    // An engine that knows only the test libraries.
+    static std::unique_ptr<Engine> makeEngine(const QStringList &libraries);
+    std::unique_ptr<Engine> m_engine;
+};
+
+std::unique_ptr<Engine> TestParser::makeEngine(const QStringList &libraries)
+{
+    auto engine = std::make_unique<Engine>();
+    engine->addPluginPath(QStringLiteral(QUILLET_BUILD_DIR "/tests/plugins"));
+    for (const QString &name : engine->defaultLibraries())
+        engine->removeDefaultLibrary(name);
+    for (const QString &name : libraries)
+        engine->addDefaultLibrary(name);
+    return engine;
+}
+
+void TestParser::init()
+{
+    m_engine = makeEngine({QStringLiteral("quillet_testtags")});
+}
+
+void TestParser::cleanup()
+{
+    m_engine.reset();
+}
+
+void TestParser::errors_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<bool>("smartTrim");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("empty block tag") << "{% %}" << false << int(EmptyBlockTagError)
+                                     << "Empty block tag before \"\", line 0, t";
+    QTest::newRow("empty variable") << "abc{{ }}def" << false << int(EmptyVariableError)
+                                    << "Empty variable before \"def\", line 0, t";
+    QTest::newRow("empty variable, next text cut to 20")
+        << "{{ }}0123456789abcdefghijXYZ" << false << int(EmptyVariableError)
+        << "Empty variable before \"0123456789abcdefghij\", line 0, t";
+    // Under smart trim no text token follows a final tag.
+    QTest::newRow("empty variable, last token") << "x\n{{ }}" << true << int(EmptyVariableError)
+                                                << "Empty variable before \"\", line 1, t";
+    QTest::newRow("unknown tag") << "{% foo %}" << false << int(InvalidBlockTagError)
+                                 << "Invalid block tag on line 0: 'foo''. Did you forget to register or load this tag?";
+    // Raised by the body parse, then extended by the outer one.
+    QTest::newRow("unexpected tag in body") << "{% block %}{% foo %}{% end %}" << false << int(InvalidBlockTagError)
+                                            << "Invalid block tag on line 0: 'foo', expected 'alt', 'end', line 0, t";
+    QTest::newRow("unclosed body") << "{% block %}text" << false << int(UnclosedBlockTagError)
+                                   << "Unclosed tag in template t. Expected one of: (alt end), line 0, t";
+    QTest::newRow("unclosed alt branch") << "{% block %}a{% alt %}b" << false << int(UnclosedBlockTagError)
+                                         << "Unclosed tag in template t. Expected one of: (end), line 0, t";
+    QTest::newRow("unknown filter") << "{{ x|nosuch }}" << false << int(UnknownFilterError)
+                                    << "Unknown filter: nosuch, line 0, t";
+    QTest::newRow("unknown filter, later line") << "a\nb\n\n{{ x|nosuch }}" << false << int(UnknownFilterError)
+                                                << "Unknown filter: nosuch, line 3, t";
+    QTest::newRow("filter expression syntax") << "{{ a:b }}" << false << int(TagSyntaxError)
+                                              << "Could not parse the remainder, :b from a:b, line 0, t";
+    QTest::newRow("variable syntax") << "{{ _a }}" << false << int(TagSyntaxError)
+                                     << "Variables and attributes may not begin with underscores: _a, line 0, t";
+    QTest::newRow("null node") << "\n{% null %}" << false << int(EmptyBlockTagError)
+                               << "Failed to get node from null, line 1, t";
+    QTest::newRow("factory throws") << "{% throw now %}" << false << int(TagSyntaxError)
+                                    << "throw tag refused, line 0, t";
+    QTest::newRow("skipPast runs out") << "{% skip %}a{% endskip x %}b" << false << int(UnclosedBlockTagError)
+                                       << "No closing tag found for endskip, line 0, t";
+    QTest::newRow("mustBeFirst after variable") << "a{{ x }}{% first %}" << false << int(TagSyntaxError)
+                                                << "Node appeared twice in template: TestTags::FirstNode";
+    QTest::newRow("mustBeFirst after block") << "{% where %}{% first %}" << false << int(TagSyntaxError)
+                                             << "Node appeared twice in template: TestTags::FirstNode";
+    QTest::newRow("mustBeFirst twice") << "{% first %}{% first %}" << false << int(TagSyntaxError)
+                                       << "Node appeared twice in template: TestTags::FirstNode";
+    QTest::newRow("missing library") << "{% load nosuchlib %}" << false << int(TagSyntaxError)
+                                     << "Plugin library 'nosuchlib' not found., line 0, t";
+    QTest::newRow("tag of an unloaded library") << "{% extra %}" << false << int(InvalidBlockTagError)
+                                                << "Invalid block tag on line 0: 'extra''. Did you forget to register or load this tag?";
+}
+
+void TestParser::errors()
+{
+    QFETCH(QString, content);
+    QFETCH(bool, smartTrim);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+
+    TemplateImpl t(m_engine.get(), smartTrim);
+    t.setObjectName(QStringLiteral("t"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".*")));
+    t.setContent(content);
+    QCOMPARE(int(t.error()), code);
+    QCOMPARE(t.errorString(), message);
+}
+
+void TestParser::parsing_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("body and alt") << "{% block %}a{% alt %}b{% end %}!" << "a/b!";
+    QTest::newRow("body only") << "{% block %}a{% end %}!" << "a!";
+    QTest::newRow("nested blocks") << "{% block %}<{% block %}x{% alt %}y{% end %}>{% end %}" << "<x/y>";
+    // The stop tag matches on its first word and is left for the factory.
+    QTest::newRow("stop tag with arguments") << "{% block %}a{% end extra words %}c" << "ac";
+    QTest::newRow("skipPast needs the exact tag") << "{% skip %}x{% endskip x %}y{% endskip %}z" << "z";
+    QTest::newRow("takeNextToken") << "{% take %}hello" << "0:hello";
+    QTest::newRow("prependToken after take") << "{% putback %}abc" << "abc";
+    QTest::newRow("mustBeFirst after text") << "abc\n{# note #}{% first %}x" << "abc\nfirstx";
+    QTest::newRow("loadLib") << "{% load quillet_othertags %}{% extra %}" << "extra";
+    QTest::newRow("empty text tokens") << "{% where %}{% where %}" << "tt";
+}
+
+void TestParser::parsing()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, output);
+
+    TemplateImpl t(m_engine.get());
+    t.setObjectName(QStringLiteral("t"));
+    t.setContent(content);
+    QCOMPARE(t.errorString(), QString());
+    Context c;
+    QCOMPARE(t.render(&c), output);
+}
+
+void TestParser::laterLibraryWins()
+{
+    auto engine = makeEngine({QStringLiteral("quillet_testtags"), QStringLiteral("quillet_othertags")});
+    TemplateImpl t(engine.get());
+    t.setContent(QStringLiteral("{% block %}|{{ x|upper }}|{% where %}"));
+    QCOMPARE(t.errorString(), QString());
+    Context c;
+    c.insert(QStringLiteral("x"), QStringLiteral("a"));
+    QCOMPARE(t.render(&c), QStringLiteral("other-block|other-upper|"));
+}
+
+void TestParser::loadLibReplacesEarlierTags()
+{
+    TemplateImpl t(m_engine.get());
+    t.setContent(QStringLiteral("{{ x|upper }}{% load quillet_othertags %}{{ x|upper }}{% block %}"));
+    QCOMPARE(t.errorString(), QString());
+    Context c;
+    c.insert(QStringLiteral("x"), QStringLiteral("a"));
+    QCOMPARE(t.render(&c), QStringLiteral("Aother-upperother-block"));
+}
+
+void TestParser::tokenStream()
+{
+    TemplateImpl t(m_engine.get());
+    const QList<Token> tokens{{TextToken, 0, QStringLiteral("a")}, {BlockToken, 1, QStringLiteral("b")}};
+    Parser p(tokens, &t);
+
+    QVERIFY(p.hasNextToken());
+    const Token first = p.takeNextToken();
+    QCOMPARE(first.content, QStringLiteral("a"));
+    p.prependToken({VariableToken, 5, QStringLiteral("v")});
+    p.prependToken({TextToken, 6, QStringLiteral("w")});
+    QCOMPARE(p.takeNextToken().content, QStringLiteral("w"));
+    const Token v = p.takeNextToken();
+    QCOMPARE(v.tokenType, int(VariableToken));
+    QCOMPARE(v.lineNumber, 5);
+    p.removeNextToken();
+    QVERIFY(!p.hasNextToken());
+
+    // Past the end: an empty text token, and no harm done.
+    const Token none = p.takeNextToken();
+    QCOMPARE(none.tokenType, int(TextToken));
+    QVERIFY(none.content.isEmpty());
+    p.removeNextToken();
+    QVERIFY(!p.hasNextToken());
+    p.prependToken({TextToken, 0, QStringLiteral("z")});
+    QCOMPARE(p.parse(&t).size(), 1);
+}
+
+void TestParser::sharedFilters()
+{
+    TemplateImpl t(m_engine.get());
+    Parser p({}, &t);
+    const QSharedPointer<Filter> upper = p.getFilter(QStringLiteral("upper"));
+    QVERIFY(upper);
+    QCOMPARE(p.getFilter(QStringLiteral("upper")), upper);
+    QVERIFY(p.getFilter(QStringLiteral("lower")) != upper);
+    try {
+        p.getFilter(QStringLiteral("nosuch"));
+        QFAIL("no exception");
+    } catch (const Exception &e) {
+        QCOMPARE(int(e.errorCode()), int(UnknownFilterError));
+        QCOMPARE(e.message(), QStringLiteral("Unknown filter: nosuch"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestParser)
+#include "tst_parser.moc"

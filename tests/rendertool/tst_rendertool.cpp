@@ -1,0 +1,225 @@
+// Runs the quillet-render binary as a process and checks its output, standard error and exit status.
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+
+namespace
+{
+
+struct Result {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Result run(const QStringList &arguments, const QByteArray &input = QByteArray(), const QString &workDir = QString())
+{
+    QProcess p;
+    if (!workDir.isEmpty())
+        p.setWorkingDirectory(workDir);
+    p.start(QStringLiteral(QUILLET_RENDER_BIN), arguments);
+    if (!p.waitForStarted())
+        return {};
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        return {};
+    }
+    Result r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QString data(const QString &name)
+{
+    return QFINDTESTDATA(QStringLiteral("data/") + name);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestRenderTool : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cases_data();
+    void cases();
+    void contextFromStandardInput();
+    void outputFile();
+    void timing();
+    void exampleSite_data();
+    void exampleSite();
+};
+
+void TestRenderTool::cases_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err"); // a regular expression that standard error must match as a whole
+
+    const QString tpl = data(QStringLiteral("tpl"));
+    const QString d = QStringLiteral("-d");
+
+    QTest::newRow("string, escaped") << QStringList{QStringLiteral("-e"), QStringLiteral("Hello {{ name }}"),
+                                                    QStringLiteral("-D"), QStringLiteral("name=<b>")}
+                                     << 0 << QStringLiteral("Hello &lt;b&gt;") << QString();
+    QTest::newRow("no autoescape") << QStringList{QStringLiteral("--no-autoescape"), QStringLiteral("-e"),
+                                                  QStringLiteral("Hello {{ name }}"), QStringLiteral("-D"),
+                                                  QStringLiteral("name=<b>")}
+                                   << 0 << QStringLiteral("Hello <b>") << QString();
+    QTest::newRow("by name") << QStringList{d, tpl, QStringLiteral("-D"), QStringLiteral("name=Ann"),
+                                            QStringLiteral("hello.html")}
+                             << 0 << QStringLiteral("Hi Ann!") << QString();
+    QTest::newRow("json types") << QStringList{d, tpl, QStringLiteral("-c"), data(QStringLiteral("types.json")),
+                                               QStringLiteral("types.html")}
+                                << 0 << QStringLiteral("42|12345678901|2.5|true|&lt;s&gt;||two|v") << QString();
+    QTest::newRow("smart trim") << QStringList{QStringLiteral("--smart-trim"), QStringLiteral("-e"),
+                                               QStringLiteral("a\n{% if 1 %}\nb\n{% endif %}\nc")}
+                                << 0 << QStringLiteral("a\nb\nc") << QString();
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0
+                             << QStringLiteral("quillet-render 0.1.0\n") << QString();
+
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")} << 2 << QString()
+                                    << QStringLiteral("quillet-render: Unknown option 'bogus'.\nTry .*\n");
+    QTest::newRow("missing name") << QStringList{} << 2 << QString()
+                                  << QStringLiteral("quillet-render: missing template NAME\nTry .*\n");
+    QTest::newRow("bad define") << QStringList{QStringLiteral("-D"), QStringLiteral("novalue"), QStringLiteral("x")}
+                                << 2 << QString() << QStringLiteral("quillet-render: --define expects .*\nTry .*\n");
+    QTest::newRow("bad repeat") << QStringList{QStringLiteral("--repeat"), QStringLiteral("zero"), QStringLiteral("x")}
+                                << 2 << QString() << QStringLiteral("quillet-render: --repeat expects .*\nTry .*\n");
+
+    QTest::newRow("missing context file")
+        << QStringList{QStringLiteral("-c"), QStringLiteral("/nonexistent/ctx.json"), QStringLiteral("-e"),
+                       QStringLiteral("x")}
+        << 3 << QString() << QStringLiteral("quillet-render: /nonexistent/ctx.json: cannot read: .*\n");
+    QTest::newRow("context not an object")
+        << QStringList{QStringLiteral("-c"), data(QStringLiteral("array.json")), QStringLiteral("-e"),
+                       QStringLiteral("x")}
+        << 3 << QString() << QStringLiteral("quillet-render: .*array.json: the context must be a JSON object\n");
+    QTest::newRow("bad json") << QStringList{QStringLiteral("-c"), data(QStringLiteral("bad.json")),
+                                             QStringLiteral("-e"), QStringLiteral("x")}
+                              << 3 << QString()
+                              << QStringLiteral("quillet-render: .*bad.json: invalid JSON at offset 10: unterminated object\n");
+
+    QTest::newRow("unknown template")
+        << QStringList{d, tpl, QStringLiteral("nope.html")} << 1 << QString()
+        << QStringLiteral("quillet-render: nope.html: TagSyntaxError \\(6\\): Template not found, nope.html\n");
+    QTest::newRow("template error")
+        << QStringList{d, tpl, QStringLiteral("broken.html")} << 1 << QString()
+        << QStringLiteral("quillet-render: broken.html: UnknownFilterError \\(5\\): Unknown filter: nosuchfilter, "
+                          "line 0, broken.html\n");
+    QTest::newRow("empty variable")
+        << QStringList{QStringLiteral("-e"), QStringLiteral("{{ }}")} << 1 << QString()
+        << QStringLiteral("quillet-render: <string>: EmptyVariableError \\(1\\): Empty variable before \"\", "
+                          "line 0, <string>\n");
+    QTest::newRow("unknown library")
+        << QStringList{QStringLiteral("-l"), QStringLiteral("nosuchlib"), QStringLiteral("-e"), QStringLiteral("x")}
+        << 1 << QString()
+        << QStringLiteral("quillet-render: <string>: TagSyntaxError \\(6\\): Plugin library 'nosuchlib' not found.\n");
+}
+
+void TestRenderTool::cases()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    const Result r = run(arguments);
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(r.out, out);
+    const QRegularExpression errPattern(QRegularExpression::anchoredPattern(err),
+                                        QRegularExpression::DotMatchesEverythingOption);
+    QVERIFY2(errPattern.match(r.err).hasMatch(), qPrintable(r.err));
+}
+
+void TestRenderTool::contextFromStandardInput()
+{
+    const Result r = run({QStringLiteral("-c"), QStringLiteral("-"), QStringLiteral("-e"), QStringLiteral("{{ a.b }}")},
+                         QByteArrayLiteral("{\"a\": {\"b\": \"\xc3\xa9t\xc3\xa9\"}}"));
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, QStringLiteral("\u00e9t\u00e9"));
+}
+
+void TestRenderTool::outputFile()
+{
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath(QStringLiteral("out.html"));
+    Result r = run({QStringLiteral("-o"), file, QStringLiteral("-e"), QStringLiteral("ok")});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(readFile(file), QByteArray("ok"));
+
+    // A failed render leaves no file behind.
+    const QString failed = tmp.filePath(QStringLiteral("failed.html"));
+    r = run({QStringLiteral("-o"), failed, QStringLiteral("-e"), QStringLiteral("{{ }}")});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY(!QFile::exists(failed));
+
+    r = run({QStringLiteral("-o"), tmp.filePath(QStringLiteral("no/such/dir/out.html")), QStringLiteral("-e"),
+             QStringLiteral("ok")});
+    QCOMPARE(r.exitCode, 3);
+    QVERIFY2(r.err.startsWith(QStringLiteral("quillet-render: ")), qPrintable(r.err));
+}
+
+void TestRenderTool::timing()
+{
+    const Result r = run({QStringLiteral("-d"), data(QStringLiteral("tpl")), QStringLiteral("-c"),
+                          data(QStringLiteral("loop.json")), QStringLiteral("--repeat"), QStringLiteral("3"),
+                          QStringLiteral("--timing"), QStringLiteral("loop.html")});
+    // broken.html lies in the same directory: compiling every file stops at it.
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("broken.html: UnknownFilterError (5)")), qPrintable(r.err));
+
+    QTemporaryDir tmp;
+    QVERIFY(QFile::copy(data(QStringLiteral("tpl/loop.html")), tmp.filePath(QStringLiteral("loop.html"))));
+    const Result ok = run({QStringLiteral("-d"), tmp.path(), QStringLiteral("-c"), data(QStringLiteral("loop.json")),
+                           QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("--timing"),
+                           QStringLiteral("loop.html")});
+    QCOMPARE(ok.exitCode, 0);
+    QCOMPARE(ok.out, QStringLiteral("1;2;3;"));
+    const QRegularExpression line(QStringLiteral("^compile_ns=(\\d+) render_ns_median=(\\d+) output_bytes=6( \\S+=\\S+)*\n$"));
+    QVERIFY2(line.match(ok.err).hasMatch(), qPrintable(ok.err));
+}
+
+void TestRenderTool::exampleSite_data()
+{
+    QTest::addColumn<QString>("page");
+    const QDir expected(QStringLiteral(QUILLET_EXAMPLES_DIR "/site/expected"));
+    for (const QString &file : expected.entryList(QDir::Files))
+        QTest::newRow(qPrintable(file)) << file;
+    if (expected.entryList(QDir::Files).isEmpty())
+        QTest::newRow("none") << QString();
+}
+
+void TestRenderTool::exampleSite()
+{
+    QFETCH(QString, page);
+    if (page.isEmpty())
+        QSKIP("no example site");
+    const QString site = QStringLiteral(QUILLET_EXAMPLES_DIR "/site");
+    const Result r = run({QStringLiteral("-d"), site + QStringLiteral("/templates"), QStringLiteral("-c"),
+                          site + QStringLiteral("/data.json"), QStringLiteral("--scripts"), QStringLiteral("-p"),
+                          site + QStringLiteral("/plugins"), QStringLiteral("--locale"), QStringLiteral("en_US"),
+                          page});
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, QString::fromUtf8(readFile(site + QStringLiteral("/expected/") + page)));
+}
+
+QTEST_GUILESS_MAIN(TestRenderTool)
+
+#include "tst_rendertool.moc"

@@ -1,0 +1,284 @@
+// quillet-render: renders a template from the command line, and measures compile and render times.
+#include "jsoncontext.h"
+#include "renderoptions.h"
+
+#include <quillet/cachingloaderdecorator.h>
+#include <quillet/context.h>
+#include <quillet/engine.h>
+#include <quillet/outputstream.h>
+#include <quillet/qtlocalizer.h>
+#include <quillet/templateloader.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QTextStream>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+using namespace Quillet;
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int compileTrials = 20;
+constexpr double warmupSeconds = 0.5;
+constexpr int warmupRendersMin = 2;
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+QString errorName(Error code)
+{
+    switch (code) {
+    case NoError: return QStringLiteral("NoError");
+    case EmptyVariableError: return QStringLiteral("EmptyVariableError");
+    case EmptyBlockTagError: return QStringLiteral("EmptyBlockTagError");
+    case InvalidBlockTagError: return QStringLiteral("InvalidBlockTagError");
+    case UnclosedBlockTagError: return QStringLiteral("UnclosedBlockTagError");
+    case UnknownFilterError: return QStringLiteral("UnknownFilterError");
+    case TagSyntaxError: return QStringLiteral("TagSyntaxError");
+    }
+    return QStringLiteral("Error");
+}
+
+// Reports a template in error state; returns the exit status.
+int templateError(const QString &name, const Template &t)
+{
+    err() << "quillet-render: " << name << ": " << errorName(t->error()) << " (" << int(t->error())
+          << "): " << t->errorString() << Qt::endl;
+    return ExitTemplateError;
+}
+
+int fileError(const QString &message)
+{
+    err() << "quillet-render: " << message << Qt::endl;
+    return ExitFile;
+}
+
+// Reads the context file (or standard input for "-") into @p values.
+int readContext(const QString &file, QVariantHash *values)
+{
+    QFile f;
+    const QString shownName = file == QLatin1String("-") ? QStringLiteral("<stdin>") : file;
+    const bool opened = file == QLatin1String("-") ? f.open(stdin, QIODevice::ReadOnly) : (f.setFileName(file), f.open(QIODevice::ReadOnly));
+    if (!opened)
+        return fileError(QStringLiteral("%1: cannot read: %2").arg(shownName, f.errorString()));
+    const QByteArray data = f.readAll();
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return fileError(QStringLiteral("%1: invalid JSON at offset %2: %3")
+                             .arg(shownName)
+                             .arg(parseError.offset)
+                             .arg(parseError.errorString()));
+    if (!doc.isObject())
+        return fileError(QStringLiteral("%1: the context must be a JSON object").arg(shownName));
+    *values = jsonObjectToHash(doc.object());
+    return ExitOk;
+}
+
+void configureEngine(Engine *engine, const RenderOptions &o)
+{
+    // Run from the build tree, the build's own plug-ins lie beside the
+    // executable's directory; installed, the engine knows its library directory.
+    const QString besideBinary = QCoreApplication::applicationDirPath() + QStringLiteral("/../lib");
+    if (QDir(besideBinary + QStringLiteral("/orbit6/quillet")).exists())
+        engine->addPluginPath(QDir::cleanPath(besideBinary));
+    for (auto it = o.pluginPaths.crbegin(); it != o.pluginPaths.crend(); ++it)
+        engine->addPluginPath(*it);
+    for (const QString &library : o.libraries)
+        engine->addDefaultLibrary(library);
+    engine->setSmartTrimEnabled(o.smartTrim);
+}
+
+QSharedPointer<FileSystemTemplateLoader> makeFileLoader(const RenderOptions &o,
+                                                       const QSharedPointer<AbstractLocalizer> &localizer)
+{
+    auto loader = QSharedPointer<FileSystemTemplateLoader>::create(localizer);
+    loader->setTemplateDirs(o.templateDirs);
+    loader->setTheme(o.theme);
+    return loader;
+}
+
+// Renders one time through QTextStream and OutputStream, as applications do.
+QString renderOnce(const Template &t, const QVariantHash &values, const RenderOptions &o,
+                   const QSharedPointer<AbstractLocalizer> &localizer)
+{
+    Context context(values);
+    context.setAutoEscape(o.autoescape);
+    if (localizer)
+        context.setLocalizer(localizer);
+    QString output;
+    {
+        QTextStream textStream(&output);
+        OutputStream stream(&textStream);
+        t->render(&stream, &context);
+    }
+    return output;
+}
+
+bool writeOutput(const QString &output, const RenderOptions &o)
+{
+    const QByteArray bytes = output.toUtf8();
+    if (o.outputFile.isEmpty()) {
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        std::fflush(stdout);
+        return true;
+    }
+    QFile f(o.outputFile);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
+        fileError(QStringLiteral("%1: cannot write: %2").arg(o.outputFile, f.errorString()));
+        return false;
+    }
+    return true;
+}
+
+template<typename T>
+T median(std::vector<T> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+qint64 nanosecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+}
+
+// Names of every regular file under the template directories, relative to
+// the directory (and theme) they lie in.
+QStringList allTemplateNames(const RenderOptions &o)
+{
+    QStringList names;
+    for (const QString &dir : o.templateDirs) {
+        const QDir base(o.theme.isEmpty() ? dir : dir + QLatin1Char('/') + o.theme);
+        QDirIterator it(base.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            names << base.relativeFilePath(it.next());
+    }
+    names.removeDuplicates();
+    names.sort();
+    return names;
+}
+
+int runTiming(const RenderOptions &o, const QVariantHash &values, const QSharedPointer<AbstractLocalizer> &localizer)
+{
+    const QStringList names = allTemplateNames(o);
+    std::vector<qint64> compileTimes;
+    for (int trial = 0; trial < compileTrials; ++trial) {
+        const auto start = Clock::now();
+        Engine engine;
+        configureEngine(&engine, o);
+        engine.addTemplateLoader(makeFileLoader(o, localizer));
+        for (const QString &name : names) {
+            const Template t = engine.loadByName(name);
+            if (t->error() != NoError)
+                return templateError(name, t);
+        }
+        compileTimes.push_back(nanosecondsSince(start));
+    }
+
+    Engine engine;
+    configureEngine(&engine, o);
+    engine.addTemplateLoader(QSharedPointer<CachingLoaderDecorator>::create(makeFileLoader(o, localizer)));
+    const Template t = engine.loadByName(o.name);
+    if (t->error() != NoError)
+        return templateError(o.name, t);
+
+    QString output;
+    const auto warmupStart = Clock::now();
+    for (int i = 0; i < warmupRendersMin || nanosecondsSince(warmupStart) < qint64(warmupSeconds * 1e9); ++i) {
+        output = renderOnce(t, values, o, localizer);
+        if (t->error() != NoError)
+            return templateError(o.name, t);
+    }
+
+    std::vector<qint64> renderTimes;
+    renderTimes.reserve(size_t(o.repeat));
+    for (int i = 0; i < o.repeat; ++i) {
+        const auto start = Clock::now();
+        output = renderOnce(t, values, o, localizer);
+        renderTimes.push_back(nanosecondsSince(start));
+        if (t->error() != NoError)
+            return templateError(o.name, t);
+    }
+
+    if (!writeOutput(output, o))
+        return ExitFile;
+    err() << "compile_ns=" << median(compileTimes) << " render_ns_median=" << median(renderTimes)
+          << " output_bytes=" << output.toUtf8().size()
+          << " render_ns_min=" << *std::min_element(renderTimes.begin(), renderTimes.end())
+          << " renders=" << o.repeat << Qt::endl;
+    return ExitOk;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quillet-render"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION_STRING));
+
+    // Template errors are reported once, by templateError(); the library's own
+    // warning for each of them would only repeat the line.
+    QLoggingCategory::setFilterRules(QStringLiteral("orbit.quillet.warning=false"));
+
+    RenderOptions o;
+    const int status = parseRenderOptions(QCoreApplication::arguments(), &o);
+    if (status >= 0)
+        return status;
+
+    QVariantHash values;
+    if (!o.contextFile.isEmpty()) {
+        const int contextStatus = readContext(o.contextFile, &values);
+        if (contextStatus != ExitOk)
+            return contextStatus;
+    }
+    for (auto it = o.defines.cbegin(); it != o.defines.cend(); ++it)
+        values.insert(it.key(), it.value());
+
+    QSharedPointer<AbstractLocalizer> localizer;
+    if (!o.locale.isEmpty()) {
+        // Start from the C locale so that pushing the requested one loads its
+        // Qt and application catalogs.
+        auto qtLocalizer = QSharedPointer<QtLocalizer>::create(QLocale::c());
+        qtLocalizer->setAppTranslatorPath(o.translationsDir);
+        qtLocalizer->setAppTranslatorPrefix(o.translationPrefix);
+        qtLocalizer->pushLocale(o.locale);
+        localizer = qtLocalizer;
+    }
+
+    if (o.timing)
+        return runTiming(o, values, localizer);
+
+    Engine engine;
+    configureEngine(&engine, o);
+    engine.addTemplateLoader(QSharedPointer<CachingLoaderDecorator>::create(makeFileLoader(o, localizer)));
+    const Template t = o.fromString ? engine.newTemplate(o.text, o.name) : engine.loadByName(o.name);
+    if (t->error() != NoError)
+        return templateError(o.name, t);
+
+    const QString output = renderOnce(t, values, o, localizer);
+    if (t->error() != NoError) {
+        // What was rendered before the error stays on standard output; a file
+        // is only written for a successful render.
+        if (o.outputFile.isEmpty())
+            writeOutput(output, o);
+        return templateError(o.name, t);
+    }
+    return writeOutput(output, o) ? ExitOk : ExitFile;
+}

@@ -1,0 +1,37 @@
+// Command-line options of quillet-render.
+#ifndef QUILLET_RENDEROPTIONS_H
+#define QUILLET_RENDEROPTIONS_H
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariantHash>
+
+struct RenderOptions {
+    QString name; // template to load by name, or the name given to --string text
+    QString text; // --string: compile this text instead of loading
+    bool fromString = false;
+    QStringList templateDirs;
+    QString theme;
+    QString contextFile;
+    QVariantHash defines;
+    bool autoescape = true;
+    bool smartTrim = false;
+    QString locale;
+    QString translationsDir;
+    QString translationPrefix;
+    QStringList pluginPaths;
+    QStringList libraries;
+    QString outputFile;
+    int repeat = 0;
+    bool timing = false;
+};
+
+// Exit statuses of the tool.
+enum ExitStatus { ExitOk = 0, ExitTemplateError = 1, ExitUsage = 2, ExitFile = 3 };
+
+// Parses the command line into @p options. Returns -1 when the program
+// should go on, otherwise the exit status (after --help, --version or a
+// usage error, whose message has been written).
+int parseRenderOptions(const QStringList &arguments, RenderOptions *options);
+
+#endif

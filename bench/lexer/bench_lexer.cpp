@@ -7,6 +7,10 @@
 
 #include <cstdio>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using namespace Quillet;
 
 namespace
@@ -21,9 +25,9 @@ const char *const lineKinds[] = {
     "  {% endfor %}",
     "{# the sidebar lists the latest entries of the user #}",
     "<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore.</p>",
-    "{% if user.is_authenticated %}<span>Hello {{ user.first_name|default:\"friend\" }}!</span>{% else %}<a href=\"/login\">Log in</a>{% endif %}",
+    "{% if user.signedIn %}<span>Hello {{ user.firstName|default:\"friend\" }}!</span>{% else %}<a href=\"/login\">Log in</a>{% endif %}",
     "",
-    "<table><tr><td>{{ row.0 }}</td><td>{{ row.1|floatformat:2 }}</td><td>{% cycle 'odd' 'even' %}</td></tr></table>",
+    "<table><tr><td>{{ row.0 }}</td><td>{{ row.1|default:\"-\" }}</td><td>{% cycle 'odd' 'even' %}</td></tr></table>",
     "    Price: {{ product.price }} {{ currency }} {# shown without tax #}",
     "{% block content %}{% endblock %}",
     "<script>var config = { debug: false, items: [1, 2, 3] };</script>",
@@ -44,8 +48,17 @@ QString generateTemplate(qsizetype targetSize)
 
 } // namespace
 
+// Usage: bench_lexer [size in MB ...] (default: 1 4 16)
 int main(int argc, char **argv)
 {
+#ifdef __GLIBC__
+    // glibc hands a large freed heap back to the kernel, so every repeated
+    // 16 MB run would pay fresh page faults and heap consolidation while the
+    // smaller runs reuse their memory. Keeping freed memory makes the warm
+    // figures comparable across sizes; the first-run column shows the cold cost.
+    mallopt(M_MMAP_THRESHOLD, 512 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1024 << 20);
+#endif
     QList<int> sizes;
     for (int i = 1; i < argc; ++i)
         sizes << QByteArray(argv[i]).toInt();
@@ -53,13 +66,14 @@ int main(int argc, char **argv)
         sizes = {1, 4, 16};
 
     QTextStream out(stdout);
-    out << "lexer throughput (MB = 2^20 UTF-16 code units of template text; best of the runs)\n";
-    out << QStringLiteral("%1 %2 %3 %4 %5\n")
+    out << "lexer throughput in MB/s (MB = 2^20 UTF-16 code units of template text)\n";
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
                .arg(QStringLiteral("size"), 6)
                .arg(QStringLiteral("mode"), 6)
                .arg(QStringLiteral("tokens"), 9)
                .arg(QStringLiteral("runs"), 5)
-               .arg(QStringLiteral("MB/s"), 8);
+               .arg(QStringLiteral("first run"), 10)
+               .arg(QStringLiteral("best run"), 10);
 
     for (const int megabytes : std::as_const(sizes)) {
         const QString text = generateTemplate(qsizetype(megabytes) << 20);
@@ -83,12 +97,13 @@ int main(int argc, char **argv)
                 best = qMax(best, rate);
                 ++runs;
             }
-            out << QStringLiteral("%1 %2 %3 %4 %5\n")
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
                        .arg(QStringLiteral("%1 MB").arg(megabytes), 6)
                        .arg(smartTrim ? QStringLiteral("smart") : QStringLiteral("plain"), 6)
                        .arg(tokens, 9)
                        .arg(runs, 5)
-                       .arg(best, 8, 'f', 1);
+                       .arg(first, 10, 'f', 1)
+                       .arg(best, 10, 'f', 1);
             out.flush();
         }
     }

@@ -68,6 +68,9 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    for (int i = 0; i < 5; ++i)
+        t->render(&context);
+
     // Every compiled template is kept, so that no destruction is timed.
     std::vector<Template> compiled;
     compiled.reserve(21);

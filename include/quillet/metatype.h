@@ -19,7 +19,7 @@ typedef QVariant (*LookupOperator)(const QVariant &object, const QString &proper
 /// The value -1 stands for the enumeration itself rather than one of its keys.
 struct QUILLET_EXPORT MetaEnumVariable {
     MetaEnumVariable() = default;
-    MetaEnumVariable(const QMetaEnum &enumerator, int value = -1)
+    explicit MetaEnumVariable(const QMetaEnum &enumerator, int value = -1)
         : enumerator(enumerator)
         , value(value)
     {

@@ -5,8 +5,11 @@
 #include <QtCore/QLocale>
 #include <QtCore/QSequentialIterable>
 #include <QtCore/QStringList>
+#include <QtCore/QVarLengthArray>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace Quillet
@@ -184,62 +187,68 @@ QString formatFixed(double value, int decimals)
 
     // The shortest form that reads back as the same double, e.g. "2.675e+00":
     // its digits are what the template author wrote or expects to see.
-    const QString sci = QString::number(std::fabs(value), 'e', QLocale::FloatingPointShortest);
-    const qsizetype ePos = sci.indexOf(QLatin1Char('e'));
-    QByteArray digits;
-    digits.reserve(ePos);
-    for (qsizetype i = 0; i < ePos; ++i) {
-        if (sci.at(i).isDigit())
-            digits.append(char(sci.at(i).unicode()));
+    char sci[64];
+    const std::to_chars_result r = std::to_chars(sci, sci + sizeof(sci), std::fabs(value), std::chars_format::scientific);
+    const char *end = r.ptr;
+    char digits[32];
+    int digitCount = 0;
+    const char *p = sci;
+    for (; p < end && *p != 'e'; ++p) {
+        if (*p >= '0' && *p <= '9')
+            digits[digitCount++] = *p;
     }
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
     // value = 0.digits × 10^point
-    qsizetype point = QStringView(sci).mid(ePos + 1).toInt() + 1;
+    qsizetype point = qsizetype(exponent) + 1;
 
     // Round half up at `decimals` places after the point.
     const qsizetype keep = point + decimals;
     if (keep < 0) {
-        digits.clear();
-    } else if (keep < digits.size()) {
-        const bool roundUp = digits.at(keep) >= '5';
-        digits.truncate(keep);
+        digitCount = 0;
+    } else if (keep < digitCount) {
+        const bool roundUp = digits[keep] >= '5';
+        digitCount = int(keep);
         if (roundUp) {
-            qsizetype i = digits.size() - 1;
-            while (i >= 0 && digits.at(i) == '9') {
-                digits[i] = '0';
-                --i;
-            }
+            int i = digitCount - 1;
+            while (i >= 0 && digits[i] == '9')
+                digits[i--] = '0';
             if (i >= 0) {
-                digits[i] = char(digits.at(i) + 1);
+                ++digits[i];
             } else {
-                digits.prepend('1');
+                std::memmove(digits + 1, digits, size_t(digitCount));
+                digits[0] = '1';
+                ++digitCount;
                 ++point;
             }
         }
     }
+    auto digitAt = [&](qsizetype i) { return (i >= 0 && i < digitCount) ? digits[i] : '0'; };
 
-    QString out;
-    out.reserve(int(qMax<qsizetype>(point, 1) + decimals + 2));
+    QVarLengthArray<char, 64> out;
+    out.reserve(qMax<qsizetype>(point, 1) + decimals + 2);
+    out.append('-');
     bool nonZero = false;
     if (point <= 0) {
-        out.append(QLatin1Char('0'));
+        out.append('0');
     } else {
         for (qsizetype i = 0; i < point; ++i) {
-            const char c = i < digits.size() ? digits.at(i) : '0';
+            const char c = digitAt(i);
             nonZero = nonZero || c != '0';
-            out.append(QLatin1Char(c));
+            out.append(c);
         }
     }
     if (decimals > 0) {
-        out.append(QLatin1Char('.'));
+        out.append('.');
         for (qsizetype i = point; i < point + decimals; ++i) {
-            const char c = (i >= 0 && i < digits.size()) ? digits.at(i) : '0';
+            const char c = digitAt(i);
             nonZero = nonZero || c != '0';
-            out.append(QLatin1Char(c));
+            out.append(c);
         }
     }
-    if (value < 0 && nonZero)
-        out.prepend(QLatin1Char('-'));
-    return out;
+    // The sign was written first; it is dropped for a value that rounded to zero.
+    const int skip = (value < 0 && nonZero) ? 0 : 1;
+    return QString::fromLatin1(out.constData() + skip, out.size() - skip);
 }
 
 } // namespace FilterHelpers

@@ -144,6 +144,8 @@ void formatUnorderedList(const Filter *filter, const QVariantList &items, int de
 {
     const QString indent(depth, QLatin1Char('\t'));
     for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            out->append(QLatin1Char('\n'));
         QVariant item = items.at(i);
         QVariantList children;
         if (readList(item, &children)) {
@@ -152,8 +154,6 @@ void formatUnorderedList(const Filter *filter, const QVariantList &items, int de
         } else if (i + 1 < items.size() && readList(items.at(i + 1), &children)) {
             ++i;
         }
-        if (!out->isEmpty() && !out->endsWith(QLatin1Char('\n')))
-            out->append(QLatin1Char('\n'));
         out->append(indent);
         out->append(QLatin1String("<li>"));
         const SafeString text = itemText(item);

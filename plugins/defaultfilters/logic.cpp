@@ -19,6 +19,7 @@ QList<SafeString> choices(const QVariant &argument, const QString &fallback)
 {
     const SafeString arg = argument.isValid() ? getSafeString(argument) : SafeString(fallback, SafeString::Safe);
     QList<SafeString> out;
+    out.reserve(3);
     for (const QString &part : arg.string().split(QLatin1Char(',')))
         out.append(withSafetyOf(part, arg));
     return out;
@@ -71,7 +72,9 @@ QVariant YesNoFilter::applyFilter(const QVariant &input, const QVariant &argumen
 
 QVariant PluralizeFilter::applyFilter(const QVariant &input, const QVariant &argument, bool) const
 {
-    const QList<SafeString> endings = choices(argument, QStringLiteral("s"));
+    // The plain form is common in loops; its endings are built once.
+    static const QList<SafeString> defaultEndings{SafeString(QStringLiteral("s"), SafeString::Safe)};
+    const QList<SafeString> endings = argument.isValid() ? choices(argument, QString()) : defaultEndings;
     if (endings.size() > 2)
         return QString();
     const SafeString singular = endings.size() == 2 ? endings.at(0) : SafeString(QString(), SafeString::Safe);

@@ -392,16 +392,15 @@ QVariant TruncateWordsFilter::applyFilter(const QVariant &input, const QVariant 
     // The kept words, one space between each.
     QString out;
     out.reserve(keptEnd + 2);
-    bool space = false;
-    for (qsizetype j = 0; j < keptEnd; ++j) {
-        if (p[j].isSpace()) {
-            space = true;
-            continue;
-        }
-        if (space && !out.isEmpty())
+    for (qsizetype j = 0; j < keptEnd;) {
+        while (p[j].isSpace())
+            ++j;
+        const qsizetype start = j;
+        while (j < keptEnd && !p[j].isSpace())
+            ++j;
+        if (!out.isEmpty())
             out.append(QLatin1Char(' '));
-        space = false;
-        out.append(p[j]);
+        out.append(p + start, j - start);
     }
     out.append(QLatin1Char(' '));
     out.append(QChar(Ellipsis));

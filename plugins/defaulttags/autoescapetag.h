@@ -19,7 +19,7 @@ private:
     Quillet::NodeList m_body;
 };
 
-// {% autoescape on|off %} … {% endautoescape %}
+// {% autoescape on|off %} ... {% endautoescape %}
 class AutoescapeNodeFactory : public Quillet::AbstractNodeFactory
 {
     Q_OBJECT

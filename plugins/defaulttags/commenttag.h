@@ -14,7 +14,7 @@ public:
     void render(Quillet::OutputStream *stream, Quillet::Context *c) const override;
 };
 
-// {% comment [note] %} … {% endcomment %}
+// {% comment [note] %} ... {% endcomment %}
 class CommentNodeFactory : public Quillet::AbstractNodeFactory
 {
     Q_OBJECT

@@ -52,7 +52,7 @@ Node *CycleNodeFactory::getNode(const QString &tagContent, Parser *p) const
     QStringList words = smartSplit(tagContent);
     words.removeFirst();
     if (words.isEmpty()) {
-        throw TagUtils::formError(QStringLiteral("cycle"), QStringLiteral("cycle value [value …] [as name [silent]]"),
+        throw TagUtils::formError(QStringLiteral("cycle"), QStringLiteral("cycle value [value ...] [as name [silent]]"),
                                   tagContent);
     }
 
@@ -79,7 +79,7 @@ Node *CycleNodeFactory::getNode(const QString &tagContent, Parser *p) const
         words.resize(words.size() - 2);
         if (words.isEmpty() || !TagUtils::isPlainName(name)) {
             throw TagUtils::formError(QStringLiteral("cycle"),
-                                      QStringLiteral("cycle value [value …] [as name [silent]]"), tagContent);
+                                      QStringLiteral("cycle value [value ...] [as name [silent]]"), tagContent);
         }
     }
     auto *node = new CycleNode(getFilterExpressionList(words, p), name, silent, p);

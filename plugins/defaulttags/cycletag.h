@@ -26,7 +26,7 @@ private:
     bool m_silent;
 };
 
-// {% cycle v1 v2 … [as name [silent]] %} or {% cycle name %}
+// {% cycle v1 v2 ... [as name [silent]] %} or {% cycle name %}
 class CycleNodeFactory : public Quillet::AbstractNodeFactory
 {
     Q_OBJECT

@@ -25,8 +25,13 @@ QString DebugNode::describe(const QVariant &value)
 {
     if (!value.isValid())
         return QString();
-    if (value.typeId() == QMetaType::QVariantList)
-        return toString(value.toList()).string();
+    if (value.typeId() == QMetaType::QVariantList) {
+        QStringList items;
+        const QVariantList list = value.toList();
+        for (const QVariant &item : list)
+            items.append(describe(item));
+        return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
     if (value.typeId() == QMetaType::QObjectStar) {
         const QObject *object = value.value<QObject *>();
         if (!object)
@@ -36,11 +41,15 @@ QString DebugNode::describe(const QVariant &value)
     }
     if (!isSafeString(value) && value.canConvert<QVariantHash>()) {
         const QAssociativeIterable mapping = value.value<QAssociativeIterable>();
-        QStringList entries;
+        QList<std::pair<QString, QVariant>> entries;
         for (auto it = mapping.begin(), end = mapping.end(); it != end; ++it)
-            entries.append(TagUtils::plainText(it.key()) + QStringLiteral(": ") + describe(it.value()));
-        std::sort(entries.begin(), entries.end());
-        return QLatin1Char('{') + entries.join(QStringLiteral(", ")) + QLatin1Char('}');
+            entries.append({TagUtils::plainText(it.key()), it.value()});
+        std::sort(entries.begin(), entries.end(),
+                  [](const auto &a, const auto &b) { return a.first < b.first; });
+        QStringList texts;
+        for (const auto &entry : entries)
+            texts.append(entry.first + QStringLiteral(": ") + describe(entry.second));
+        return QLatin1Char('{') + texts.join(QStringLiteral(", ")) + QLatin1Char('}');
     }
     return TagUtils::plainText(value);
 }

@@ -46,7 +46,7 @@ Node *FilterNodeFactory::getNode(const QString &tagContent, Parser *p) const
 {
     const QStringList words = smartSplit(tagContent);
     if (words.size() != 2)
-        throw TagUtils::formError(QStringLiteral("filter"), QStringLiteral("filter f1[|f2 …]"), tagContent);
+        throw TagUtils::formError(QStringLiteral("filter"), QStringLiteral("filter f1[|f2 ...]"), tagContent);
     auto *node = new FilterNode(FilterExpression(FilterNode::bodyName() + QLatin1Char('|') + words.at(1), p), p);
     node->setBody(p->parse(node, QStringLiteral("endfilter")));
     TagUtils::requireBareClosingTag(p->takeNextToken(), QStringLiteral("endfilter"));

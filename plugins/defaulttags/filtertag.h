@@ -23,7 +23,7 @@ private:
     Quillet::NodeList m_body;
 };
 
-// {% filter f1[:arg]|f2 … %} … {% endfilter %}
+// {% filter f1[:arg]|f2 ... %} ... {% endfilter %}
 class FilterNodeFactory : public Quillet::AbstractNodeFactory
 {
     Q_OBJECT

@@ -40,6 +40,6 @@ Node *FirstOfNodeFactory::getNode(const QString &tagContent, Parser *p) const
         words.resize(words.size() - 2);
     }
     if (words.isEmpty() || (!name.isEmpty() && !TagUtils::isPlainName(name)))
-        throw TagUtils::formError(QStringLiteral("firstof"), QStringLiteral("firstof a [b …] [as name]"), tagContent);
+        throw TagUtils::formError(QStringLiteral("firstof"), QStringLiteral("firstof a [b ...] [as name]"), tagContent);
     return new FirstOfNode(getFilterExpressionList(words, p), name, p);
 }

@@ -104,7 +104,10 @@ void ForNode::renderLoop(const QVariantList &items, OutputStream *stream, Contex
         *first = i == 0;
         *last = i == count - 1;
         if (unpack) {
-            const QVariantList parts = iterationList(item);
+            // An item that is not a sequence unpacks as itself into the first name.
+            QVariantList parts = iterationList(item);
+            if (parts.isEmpty() && item.isValid())
+                parts.append(item);
             for (int v = 0; v < m_loopVars.size(); ++v)
                 c->insert(m_loopVars.at(v), v < parts.size() ? parts.at(v) : QVariant());
         } else {

@@ -32,7 +32,7 @@ private:
     Quillet::NodeList m_emptyBody;
 };
 
-// {% for a[, b] in expr [reversed] %} … [{% empty %} …] {% endfor %}
+// {% for a[, b] in expr [reversed] %} ... [{% empty %} ...] {% endfor %}
 class ForNodeFactory : public Quillet::AbstractNodeFactory
 {
     Q_OBJECT

@@ -23,7 +23,7 @@ private:
     Quillet::NodeList m_unchangedBody;
 };
 
-// {% ifchanged [a b …] %} … [{% else %} …] {% endifchanged %}
+// {% ifchanged [a b ...] %} ... [{% else %} ...] {% endifchanged %}
 class IfChangedNodeFactory : public Quillet::AbstractNodeFactory
 {
     Q_OBJECT

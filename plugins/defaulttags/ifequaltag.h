@@ -24,7 +24,7 @@ private:
     Quillet::NodeList m_falseBody;
 };
 
-// {% ifequal a b %} … [{% else %} …] {% endifequal %}, and the same for ifnotequal
+// {% ifequal a b %} ... [{% else %} ...] {% endifequal %}, and the same for ifnotequal
 class IfEqualNodeFactory : public Quillet::AbstractNodeFactory
 {
     Q_OBJECT

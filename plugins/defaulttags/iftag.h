@@ -29,7 +29,7 @@ private:
     std::vector<Branch> m_branches;
 };
 
-// {% if expr %} … [{% elif expr %} …]* [{% else %} …] {% endif %}
+// {% if expr %} ... [{% elif expr %} ...]* [{% else %} ...] {% endif %}
 class IfNodeFactory : public Quillet::AbstractNodeFactory
 {
     Q_OBJECT

@@ -20,7 +20,7 @@ Node *LoadNodeFactory::getNode(const QString &tagContent, Parser *p) const
 {
     const QStringList words = smartSplit(tagContent);
     if (words.size() < 2)
-        throw TagUtils::formError(QStringLiteral("load"), QStringLiteral("load library [library …]"), tagContent);
+        throw TagUtils::formError(QStringLiteral("load"), QStringLiteral("load library [library ...]"), tagContent);
     for (int i = 1; i < words.size(); ++i)
         p->loadLib(words.at(i));
     return new LoadNode(p);

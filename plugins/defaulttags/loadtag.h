@@ -14,7 +14,7 @@ public:
     void render(Quillet::OutputStream *stream, Quillet::Context *c) const override;
 };
 
-// {% load library [library …] %}
+// {% load library [library ...] %}
 class LoadNodeFactory : public Quillet::AbstractNodeFactory
 {
     Q_OBJECT

@@ -19,7 +19,7 @@ private:
     QList<Quillet::FilterExpression> m_fileNames;
 };
 
-// {% media_finder "file" ["fallback" …] %}
+// {% media_finder "file" ["fallback" ...] %}
 class MediaFinderNodeFactory : public Quillet::AbstractNodeFactory
 {
     Q_OBJECT

@@ -25,7 +25,7 @@ private:
     Quillet::NodeList m_body;
 };
 
-// {% range [start] end [step] as name %} … {% endrange %}
+// {% range [start] end [step] as name %} ... {% endrange %}
 class RangeNodeFactory : public Quillet::AbstractNodeFactory
 {
     Q_OBJECT

@@ -1,4 +1,4 @@
-// The regroup tag: parsing and the grouping of one list into [{grouper, list}, …].
+// The regroup tag: parsing and the grouping of one list into [{grouper, list}, ...].
 #include "regrouptag.h"
 
 #include "fortag.h"

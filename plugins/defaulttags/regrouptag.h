@@ -22,7 +22,7 @@ private:
     QString m_name;
 };
 
-// {% regroup list by attr[.sub …] as name %}
+// {% regroup list by attr[.sub ...] as name %}
 class RegroupNodeFactory : public Quillet::AbstractNodeFactory
 {
     Q_OBJECT

@@ -18,7 +18,7 @@ private:
     Quillet::NodeList m_body;
 };
 
-// {% spaceless %} … {% endspaceless %}
+// {% spaceless %} ... {% endspaceless %}
 class SpacelessNodeFactory : public Quillet::AbstractNodeFactory
 {
     Q_OBJECT

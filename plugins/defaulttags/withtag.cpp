@@ -38,7 +38,7 @@ Node *WithNodeFactory::getNode(const QString &tagContent, Parser *p) const
     const QStringList words = smartSplit(tagContent);
     QList<std::pair<QString, FilterExpression>> bindings;
     const auto fail = [&tagContent]() {
-        return TagUtils::formError(QStringLiteral("with"), QStringLiteral("with name=value [name=value …]"),
+        return TagUtils::formError(QStringLiteral("with"), QStringLiteral("with name=value [name=value ...]"),
                                    tagContent);
     };
     if (words.size() == 4 && words.at(2) == QLatin1String("as")) {

@@ -24,7 +24,7 @@ private:
     Quillet::NodeList m_body;
 };
 
-// {% with expr as name %} … {% endwith %} or {% with n1=expr n2=expr %} … {% endwith %}
+// {% with expr as name %} ... {% endwith %} or {% with n1=expr n2=expr %} ... {% endwith %}
 class WithNodeFactory : public Quillet::AbstractNodeFactory
 {
     Q_OBJECT

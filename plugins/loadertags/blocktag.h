@@ -45,7 +45,7 @@ private:
     Quillet::Context *m_context;
 };
 
-// {% block name %} … {% endblock [name] %}
+// {% block name %} ... {% endblock [name] %}
 class BlockNodeFactory : public Quillet::AbstractNodeFactory
 {
     Q_OBJECT

@@ -22,7 +22,8 @@ QString OutputStream::escape(const QString &input) const
 {
     const qsizetype size = input.size();
     QString result;
-    result.reserve(qMax(0, int(size * 1.1)));
+    // Room for a few entities; the size is computed wide so that huge input cannot overflow it.
+    result.reserve(qMax<qsizetype>(0, qsizetype(double(size) * 1.1)));
 
     // Copy runs of harmless characters in one go; each character is looked at
     // once, so an ampersand written by a replacement is never escaped again.

@@ -85,6 +85,19 @@ Exception noEngineError(const QString &templateName)
     return Exception(TagSyntaxError, QStringLiteral("No engine to compile template %1").arg(templateName));
 }
 
+// Bodies nest through the factories' own parse calls, so the depth of a
+// template is the depth of the compiler's (and later the renderer's) call
+// stack; hostile nesting must end in an error, not in a stack overflow.
+constexpr int maxNestingDepth = 256;
+
+Exception tooDeepError(int line, const QString &templateName)
+{
+    return Exception(TagSyntaxError, QStringLiteral("Tags nested more than %1 levels deep, line %2, %3")
+                                         .arg(maxNestingDepth)
+                                         .arg(line)
+                                         .arg(templateName));
+}
+
 // An error from a filter expression or a factory, extended with where it happened.
 Exception locatedError(const Exception &e, int line, const QString &templateName)
 {
@@ -120,6 +133,11 @@ public:
     // whatever the list implementation does at its front.
     QList<Token> m_tokens;
     qsizetype m_next = 0;
+
+    // Nested parse() calls in progress; once the limit is hit the error
+    // travels out through every level unchanged.
+    int m_depth = 0;
+    bool m_tooDeep = false;
 
     QHash<QString, AbstractNodeFactory *> m_nodeFactories;
     QHash<QString, QSharedPointer<Filter>> m_filters;
@@ -188,6 +206,20 @@ void ParserPrivate::extendNodeList(NodeList &list, Node *node) const
 NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
 {
     Q_Q(Parser);
+    if (m_depth > maxNestingDepth) {
+        m_tooDeep = true;
+        throw tooDeepError(m_next > 0 ? m_tokens.at(m_next - 1).lineNumber : 0, templateName());
+    }
+    struct DepthScope {
+        int &depth;
+        explicit DepthScope(int &d)
+            : depth(d)
+        {
+            ++depth;
+        }
+        ~DepthScope() { --depth; }
+    } depthScope(m_depth);
+
     NodeList nodeList;
 
     while (m_next < m_tokens.size()) {
@@ -215,7 +247,8 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
             continue;
         }
 
-        const QString command = token.content.section(QLatin1Char(' '), 0, 0);
+        // The first word: what section(" ", 0, 0) gives, without splitting the rest.
+        const QString command = token.content.left(token.content.indexOf(QLatin1Char(' ')));
         if (stopAt.contains(command)) {
             // The caller reads which closing tag stopped the body.
             --m_next;
@@ -232,6 +265,8 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
         try {
             node = factory->getNode(token.content, q);
         } catch (const Exception &e) {
+            if (m_tooDeep)
+                throw;
             throw locatedError(e, token.lineNumber, templateName());
         }
         if (!node)

@@ -57,6 +57,8 @@ ScriptCallResult callScriptFunction(QJSEngine *engine, const QJSValue &function,
 
 QJSValue wrapOwnedObject(QJSEngine *engine, QObject *object)
 {
+    if (object)
+        QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
     return engine->newQObject(object);
 }
 
@@ -74,7 +76,9 @@ void keepObjectsOwnedByCpp(const QVariant &value)
     const QMetaType type = value.metaType();
     if (type.flags() & QMetaType::PointerToQObject) {
         QObject *object = value.value<QObject *>();
-        Q_UNUSED(object); return;
+        if (object && QJSEngine::objectOwnership(object) == QJSEngine::CppOwnership)
+            QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
+        return;
     }
     switch (type.id()) {
     case QMetaType::QVariantList:

@@ -84,6 +84,19 @@ QRegularExpression filterPattern()
     return re;
 }
 
+// Only characters of the pattern's name alternative.
+bool isPlainName(const QString &text)
+{
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        const bool nameChar = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
+            || u == u'_' || u == u'.';
+        if (!nameChar)
+            return false;
+    }
+    return true;
+}
+
 // Messages of this file, each built in one place.
 Exception someCharactersError(const QString &skipped)
 {
@@ -144,6 +157,15 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
     Q_D(FilterExpression);
     // Owns the private part until the constructor completes, so a throw leaks nothing.
     std::unique_ptr<FilterExpressionPrivate> guard(d_ptr);
+
+    // Most expressions are a bare name or number. The pattern would take such
+    // a text whole through its name alternative, so the match is skipped.
+    if (isPlainName(varString)) {
+        if (!varString.isEmpty())
+            d->m_variable = Variable(varString);
+        guard.release();
+        return;
+    }
 
     qsizetype pos = 0;
     const QRegularExpression pattern = filterPattern();
@@ -280,9 +302,10 @@ QVariant FilterExpression::resolve(OutputStream *stream, Context *c) const
 
 QVariant FilterExpression::resolve(Context *c) const
 {
-    // Writing into a stream without a device goes nowhere, so the value is
-    // not turned into text at all.
-    OutputStream nowhere;
+    // A stream without a device, which filters only escape through: the
+    // value is not turned into text at all, and being process-wide it never
+    // leaves a dangling pointer in the filters. It has no state to share.
+    static OutputStream nowhere;
     return resolveValue(&nowhere, c);
 }
 

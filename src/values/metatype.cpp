@@ -176,6 +176,10 @@ QVariant lookupList(const List &list, const QString &property)
 
 QVariant lookupSequence(const QVariant &object, const QString &property)
 {
+    // A type that converts to a list only through a registered converter offers no iterable view; Qt would
+    // hand out an empty one, so the converted list is looked up instead.
+    if (!QMetaType::canConvert(object.metaType(), QMetaType::fromType<QSequentialIterable>()))
+        return lookupList(object.toList(), property);
     const QSequentialIterable iterable = object.value<QSequentialIterable>();
     const qsizetype size = iterable.size();
     if (is(property, u"size") || is(property, u"count"))
@@ -216,6 +220,9 @@ QVariant lookupMap(const Map &map, const QString &property)
 
 QVariant lookupAssociative(const QVariant &object, const QString &property)
 {
+    // As for sequences: without an iterable view, Qt's empty one would even claim to find every key.
+    if (!QMetaType::canConvert(object.metaType(), QMetaType::fromType<QAssociativeIterable>()))
+        return lookupMap(object.toHash(), property);
     const QAssociativeIterable iterable = object.value<QAssociativeIterable>();
     const auto found = iterable.find(QVariant(property));
     if (found != iterable.end())
@@ -263,7 +270,6 @@ bool lookupGadget(const QVariant &object, const QMetaObject *mo, const QString &
 
 QVariant MetaType::lookup(const QVariant &object, const QString &property)
 {
-    const CustomTypeRegistry *registry = CustomTypeRegistry::instance();
     const QMetaType type = object.metaType();
     const int id = type.id();
 
@@ -282,6 +288,7 @@ QVariant MetaType::lookup(const QVariant &object, const QString &property)
     default:
         break;
     }
+    const CustomTypeRegistry *registry = CustomTypeRegistry::instance();
     if (id == registry->safeStringTypeId || id == registry->metaEnumVariableTypeId)
         return registry->lookup(object, property);
     // Qt requires QObject to be the first base class, so the stored pointer is a QObject pointer.

@@ -63,9 +63,20 @@ struct Celsius {
     double degrees = 0;
 };
 
+// Containers only through a registered converter, without an iterable view.
+struct Pair {
+    int first = 1;
+    int second = 2;
+};
+struct Settings {
+    int level = 3;
+};
+
 Q_DECLARE_METATYPE(Point)
 Q_DECLARE_METATYPE(Unknown)
 Q_DECLARE_METATYPE(Celsius)
+Q_DECLARE_METATYPE(Pair)
+Q_DECLARE_METATYPE(Settings)
 
 namespace
 {
@@ -155,6 +166,7 @@ private Q_SLOTS:
     void mapping_data();
     void mapping();
     void nestedContainers();
+    void convertedContainers();
     void safeStringAttributes_data();
     void safeStringAttributes();
     void enumAttributes_data();
@@ -374,6 +386,21 @@ void TestMetaType::nestedContainers()
     QCOMPARE(lookupPath(withObject, u"p.mood.key"_s), QVariant(u"Sad"_s));
 }
 
+void TestMetaType::convertedContainers()
+{
+    QMetaType::registerConverter<Pair, QVariantList>([](const Pair &p) { return QVariantList{p.first, p.second}; });
+    QMetaType::registerConverter<Settings, QVariantHash>(
+        [](const Settings &s) { return QVariantHash{{u"level"_s, s.level}}; });
+
+    const QVariant pair = QVariant::fromValue(Pair());
+    QCOMPARE(MetaType::lookup(pair, u"size"_s), QVariant(2LL));
+    QCOMPARE(MetaType::lookup(pair, u"1"_s), QVariant(2));
+    const QVariant settings = QVariant::fromValue(Settings());
+    QCOMPARE(MetaType::lookup(settings, u"level"_s), QVariant(3));
+    QCOMPARE(MetaType::lookup(settings, u"count"_s), QVariant(1LL));
+    QCOMPARE(MetaType::lookup(settings, u"nope"_s), QVariant());
+}
+
 void TestMetaType::safeStringAttributes_data()
 {
     QTest::addColumn<QString>("text");
@@ -502,6 +529,9 @@ void TestMetaType::enumVariableValue()
     QVERIFY(byName.isValid());
     QCOMPARE(byName, QMetaType::fromType<MetaEnumVariable>());
     QCOMPARE(QByteArray(byName.name()), QByteArray("Quillet::MetaEnumVariable"));
+    QVERIFY(byName.isEqualityComparable());
+    QVERIFY(byName.isOrdered());
+    QVERIFY(!byName.hasRegisteredDebugStreamOperator());
 }
 
 void TestMetaType::unregisteredType()

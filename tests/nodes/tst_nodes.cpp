@@ -5,6 +5,7 @@
 #include <quillet/metatype.h>
 #include <quillet/node.h>
 #include <quillet/outputstream.h>
+#include <quillet/parser.h>
 #include <quillet/safestring.h>
 #include <quillet/template.h>
 #include <quillet/util.h>
@@ -25,7 +26,7 @@ public:
 };
 
 // Counts as text: the flag is decided with qobject_cast.
-class SpecialText : public TextNode
+class DerivedText : public TextNode
 {
     Q_OBJECT
 public:
@@ -50,6 +51,7 @@ class TestNodes : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void classNames();
     void nodeListFlag();
     void smartSplit_data();
     void smartSplit();
@@ -60,11 +62,22 @@ private Q_SLOTS:
     void filterExpressionList();
 };
 
+void TestNodes::classNames()
+{
+    // Tag libraries and messages ("Node appeared twice in template: %1") use these names.
+    QCOMPARE(Node::staticMetaObject.className(), "Quillet::Node");
+    QCOMPARE(TextNode::staticMetaObject.className(), "Quillet::TextNode");
+    QCOMPARE(VariableNode::staticMetaObject.className(), "Quillet::VariableNode");
+    QCOMPARE(AbstractNodeFactory::staticMetaObject.className(), "Quillet::AbstractNodeFactory");
+    QCOMPARE(TemplateImpl::staticMetaObject.className(), "Quillet::TemplateImpl");
+    QCOMPARE(Parser::staticMetaObject.className(), "Quillet::Parser");
+}
+
 void TestNodes::nodeListFlag()
 {
     QObject owner;
     auto *text1 = new TextNode(QStringLiteral("a"), &owner);
-    auto *text2 = new SpecialText(QStringLiteral("b"), &owner);
+    auto *text2 = new DerivedText(QStringLiteral("b"), &owner);
     auto *variable = new VariableNode(FilterExpression(QStringLiteral("x"), nullptr), &owner);
 
     NodeList list;

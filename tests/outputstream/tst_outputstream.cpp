@@ -61,7 +61,7 @@ void TestOutputStream::escape_data()
     QTest::newRow("markup") << QStringLiteral("<a href=\"x\">Tom & Jerry's</a>")
                             << QStringLiteral("&lt;a href=&quot;x&quot;&gt;Tom &amp; Jerry&#39;s&lt;/a&gt;");
     QTest::newRow("entity is escaped once") << QStringLiteral("&amp;") << QStringLiteral("&amp;amp;");
-    QTest::newRow("only specials") << QStringLiteral("<>&\"'") << QStringLiteral("&lt;&gt;&amp;&quot;&#39;");
+    QTest::newRow("only markup characters") << QStringLiteral("<>&\"'") << QStringLiteral("&lt;&gt;&amp;&quot;&#39;");
     QTest::newRow("at both ends") << QStringLiteral("'x'") << QStringLiteral("&#39;x&#39;");
     QTest::newRow("non-ASCII and lone surrogate pass through")
         << QString(QStringLiteral("\u00e9<\u4e2d") + QChar(0xd800) + QChar(u'\0'))

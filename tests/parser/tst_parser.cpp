@@ -24,6 +24,7 @@ private Q_SLOTS:
     void laterLibraryWins();
     void loadLibReplacesEarlierTags();
     void tokenStream();
+    void nestingLimit();
     void sharedFilters();
 
 private:
@@ -198,6 +199,29 @@ void TestParser::tokenStream()
     QVERIFY(!p.hasNextToken());
     p.prependToken({TextToken, 0, QStringLiteral("z")});
     QCOMPARE(p.parse(&t).size(), 1);
+}
+
+void TestParser::nestingLimit()
+{
+    const auto nested = [](int depth) {
+        return QStringLiteral("{% block %}\n").repeated(depth) + QStringLiteral("x")
+            + QStringLiteral("{% end %}").repeated(depth);
+    };
+    TemplateImpl t(m_engine.get());
+    t.setObjectName(QStringLiteral("t"));
+    t.setContent(nested(256));
+    QCOMPARE(t.error(), NoError);
+    Context c;
+    QCOMPARE(t.render(&c).size(), 257);
+
+    // One level more, or far more (which would overflow the stack), is an
+    // error that leaves every level unextended.
+    for (int depth : {257, 100000}) {
+        QTest::ignoreMessage(QtWarningMsg, "\"Tags nested more than 256 levels deep, line 256, t\"");
+        t.setContent(nested(depth));
+        QCOMPARE(t.error(), TagSyntaxError);
+        QCOMPARE(t.errorString(), QStringLiteral("Tags nested more than 256 levels deep, line 256, t"));
+    }
 }
 
 void TestParser::sharedFilters()

@@ -197,27 +197,29 @@ void TestRenderTool::timing()
 
 void TestRenderTool::exampleSite_data()
 {
+    // expected/<locale>/<page> is the page rendered with that locale.
+    QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("page");
     const QDir expected(QStringLiteral(QUILLET_EXAMPLES_DIR "/site/expected"));
-    for (const QString &file : expected.entryList(QDir::Files))
-        QTest::newRow(qPrintable(file)) << file;
-    if (expected.entryList(QDir::Files).isEmpty())
-        QTest::newRow("none") << QString();
+    for (const QString &locale : expected.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        for (const QString &page : QDir(expected.filePath(locale)).entryList(QDir::Files))
+            QTest::newRow(qPrintable(locale + QLatin1Char('/') + page)) << locale << page;
+    }
 }
 
 void TestRenderTool::exampleSite()
 {
+    QFETCH(QString, locale);
     QFETCH(QString, page);
-    if (page.isEmpty())
-        QSKIP("no example site");
     const QString site = QStringLiteral(QUILLET_EXAMPLES_DIR "/site");
     const Result r = run({QStringLiteral("-d"), site + QStringLiteral("/templates"), QStringLiteral("-c"),
                           site + QStringLiteral("/data.json"), QStringLiteral("--scripts"), QStringLiteral("-p"),
-                          site + QStringLiteral("/plugins"), QStringLiteral("--locale"), QStringLiteral("en_US"),
-                          page});
+                          site + QStringLiteral("/plugins"), QStringLiteral("--locale"), locale,
+                          QStringLiteral("--translations"), QStringLiteral(QUILLET_BUILD_DIR "/examples/site/translations"),
+                          QStringLiteral("--translation-prefix"), QStringLiteral("site_"), page});
     QCOMPARE(r.err, QString());
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.out, QString::fromUtf8(readFile(site + QStringLiteral("/expected/") + page)));
+    QCOMPARE(r.out, QString::fromUtf8(readFile(site + QStringLiteral("/expected/") + locale + QLatin1Char('/') + page)));
 }
 
 QTEST_GUILESS_MAIN(TestRenderTool)

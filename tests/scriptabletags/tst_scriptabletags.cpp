@@ -125,14 +125,14 @@ void TestScriptableTags::tables()
     QVERIFY(factories.contains(QStringLiteral("two")));
     const auto filters = library.filterTable(path);
     QCOMPARE(filters.keys(), QStringList{QStringLiteral("lower")});
-    qDeleteAll(factories);
-    qDeleteAll(filters);
 
     // Each call hands out new objects.
     const auto again = library.factoryTable(path);
     QCOMPARE(again.size(), 2);
     QVERIFY(again.value(QStringLiteral("one")) != factories.value(QStringLiteral("one")));
     qDeleteAll(again);
+    qDeleteAll(factories);
+    qDeleteAll(filters);
 }
 
 void TestScriptableTags::tablesOfSuccessiveFiles()
@@ -369,6 +369,8 @@ void TestScriptableTags::loadWithStandardLibraries()
     if (!QFile::exists(standardTags))
         QSKIP("the standard tag library is not built");
     Engine engine;
+    engine.removeDefaultLibrary(QStringLiteral("quillet_loadertags"));
+    engine.removeDefaultLibrary(QStringLiteral("quillet_defaultfilters"));
     engine.addDefaultLibrary(QStringLiteral("quillet_scriptabletags"));
     engine.setPluginPaths({m_pluginDir, QStringLiteral(QUILLET_BUILD_LIB_DIR)});
     const Template t = engine.newTemplate(QStringLiteral("{% load mylib %}{{ 'a'|shout }}{% shout %}b{% endshout %}"),

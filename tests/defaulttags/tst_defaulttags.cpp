@@ -1,0 +1,609 @@
+// The standard tag library: every tag rendered through real templates, its escaping, odd values and syntax errors.
+#include <quillet/context.h>
+#include <quillet/engine.h>
+#include <quillet/node.h>
+#include <quillet/rendercontext.h>
+#include <quillet/safestring.h>
+#include <quillet/taglibraryinterface.h>
+#include <quillet/template.h>
+#include <quillet/templateloader.h>
+#include <quillet/util.h>
+
+#include <QtCore/QDate>
+#include <QtCore/QPluginLoader>
+#include <QtTest/QtTest>
+
+using namespace Quillet;
+
+namespace
+{
+
+QString u8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+void addRenderColumns()
+{
+    QTest::addColumn<QString>("templateText");
+    QTest::addColumn<QVariantHash>("context");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("autoescape");
+}
+
+void row(const char *name, const char *templateText, const QVariantHash &context, const char *expected,
+         bool autoescape = true)
+{
+    QTest::newRow(name) << u8(templateText) << context << u8(expected) << autoescape;
+}
+
+QVariantHash person(const char *name, const char *group, int age)
+{
+    return {{QStringLiteral("name"), u8(name)}, {QStringLiteral("group"), u8(group)}, {QStringLiteral("age"), age}};
+}
+
+// The fixture most rows share: numbers, strings with markup, lists and mappings.
+QVariantHash sample()
+{
+    return {
+        {QStringLiteral("yes"), true},
+        {QStringLiteral("no"), false},
+        {QStringLiteral("zero"), 0},
+        {QStringLiteral("one"), 1},
+        {QStringLiteral("five"), 5},
+        {QStringLiteral("half"), 0.5},
+        {QStringLiteral("name"), QStringLiteral("<Bob & Co>")},
+        {QStringLiteral("word"), QStringLiteral("abc")},
+        {QStringLiteral("numeric"), QStringLiteral("5")},
+        {QStringLiteral("empty"), QString()},
+        {QStringLiteral("list"), QVariantList{1, 2, 3}},
+        {QStringLiteral("dupes"), QVariantList{1, 1, 2, 2, 2, 3, 1}},
+        {QStringLiteral("none"), QVariantList()},
+        {QStringLiteral("markup"), QVariantList{QStringLiteral("<a>"), QStringLiteral("b&c")}},
+        {QStringLiteral("pairs"), QVariantList{QVariantList{1, QStringLiteral("a")}, QVariantList{2, QStringLiteral("b")},
+                                               QVariantList{3}}},
+        {QStringLiteral("map"), QVariantHash{{QStringLiteral("b"), 2}, {QStringLiteral("a"), 1}, {QStringLiteral("c"), 3}}},
+        {QStringLiteral("grid"), QVariantList{QVariantList{1, 2}, QVariantList{3, 4}}},
+        {QStringLiteral("people"),
+         QVariantList{person("Ann", "staff", 30), person("Ben", "staff", 41), person("Cid", "guest", 25),
+                      person("Dee", "staff", 35)}},
+        {QStringLiteral("date"), QDate(2024, 3, 1)},
+        {QStringLiteral("later"), QDate(2024, 3, 2)},
+    };
+}
+
+// A loader that knows one media file and no templates.
+class MediaLoader : public AbstractTemplateLoader
+{
+public:
+    Template loadByName(const QString &, const Engine *) const override { return {}; }
+    std::pair<QString, QString> getMediaUri(const QString &fileName) const override
+    {
+        if (fileName == QLatin1String("css/site.css"))
+            return {QStringLiteral("/srv/media/"), fileName};
+        return {};
+    }
+    bool canLoadTemplate(const QString &) const override { return false; }
+};
+
+} // namespace
+
+class TestDefaultTags : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void library();
+
+    void ifTag_data();
+    void ifTag();
+    void forTag_data();
+    void forTag();
+    void scopes_data();
+    void scopes();
+    void stateful_data();
+    void stateful();
+    void output_data();
+    void output();
+    void loops_data();
+    void loops();
+    void oddValues_data();
+    void oddValues();
+
+    void now();
+    void debug();
+    void mediaFinder();
+    void stateDoesNotOutliveRender();
+    void failedRenderRestoresContext();
+
+    void syntaxErrors_data();
+    void syntaxErrors();
+
+private:
+    void checkRender();
+    Engine m_engine;
+};
+
+void TestDefaultTags::initTestCase()
+{
+    m_engine.addPluginPath(QStringLiteral(QUILLET_BUILD_LIB_DIR));
+}
+
+// The plug-in hands out a complete table of new factories on every call.
+void TestDefaultTags::library()
+{
+    QPluginLoader loader(QStringLiteral(QUILLET_BUILD_LIB_DIR "/orbit6/quillet/quillet_defaulttags"));
+    auto *library = qobject_cast<TagLibraryInterface *>(loader.instance());
+    QVERIFY2(library, qPrintable(loader.errorString()));
+
+    const QStringList expected{
+        QStringLiteral("autoescape"), QStringLiteral("comment"),   QStringLiteral("cycle"),
+        QStringLiteral("debug"),      QStringLiteral("filter"),    QStringLiteral("firstof"),
+        QStringLiteral("for"),        QStringLiteral("if"),        QStringLiteral("ifchanged"),
+        QStringLiteral("ifequal"),    QStringLiteral("ifnotequal"), QStringLiteral("load"),
+        QStringLiteral("media_finder"), QStringLiteral("now"),     QStringLiteral("range"),
+        QStringLiteral("regroup"),    QStringLiteral("spaceless"), QStringLiteral("templatetag"),
+        QStringLiteral("widthratio"), QStringLiteral("with"),
+    };
+    const auto first = library->factoryTable();
+    const auto second = library->factoryTable();
+    QStringList names = first.keys();
+    names.sort();
+    QCOMPARE(names, expected);
+    for (auto it = first.cbegin(); it != first.cend(); ++it)
+        QVERIFY(second.value(it.key()) != it.value());
+    QVERIFY(library->filterTable().isEmpty());
+    qDeleteAll(first);
+    qDeleteAll(second);
+}
+
+void TestDefaultTags::checkRender()
+{
+    QFETCH(QString, templateText);
+    QFETCH(QVariantHash, context);
+    QFETCH(QString, expected);
+    QFETCH(bool, autoescape);
+
+    const Template t = m_engine.newTemplate(templateText, QStringLiteral("t"));
+    QVERIFY2(t->error() == NoError, qPrintable(t->errorString()));
+    Context c(context);
+    c.setAutoEscape(autoescape);
+    QCOMPARE(t->render(&c), expected);
+    QVERIFY2(t->error() == NoError, qPrintable(t->errorString()));
+}
+
+void TestDefaultTags::ifTag_data()
+{
+    addRenderColumns();
+    const QVariantHash s = sample();
+    row("true", "{% if yes %}T{% endif %}", s, "T");
+    row("false", "{% if no %}T{% endif %}", s, "");
+    row("missing is false", "{% if nothing %}T{% else %}F{% endif %}", s, "F");
+    row("empty list is false", "{% if none %}T{% else %}F{% endif %}", s, "F");
+    row("first true elif", "{% if no %}1{% elif zero %}2{% elif five %}3{% elif one %}4{% else %}5{% endif %}", s, "3");
+    row("else after elifs", "{% if no %}1{% elif zero %}2{% else %}3{% endif %}", s, "3");
+    // Precedence from loosest: or, and, not, comparisons.
+    row("or looser than and", "{% if yes or no and no %}T{% else %}F{% endif %}", s, "T");
+    row("and binds first", "{% if no and no or yes %}T{% else %}F{% endif %}", s, "T");
+    row("not binds to operand", "{% if not yes or yes %}T{% else %}F{% endif %}", s, "T");
+    row("not before and", "{% if not no and yes %}T{% else %}F{% endif %}", s, "T");
+    row("not not", "{% if not not yes %}T{% endif %}", s, "T");
+    row("not of comparison", "{% if not five == 5 %}T{% else %}F{% endif %}", s, "F");
+    row("== on strings", "{% if word == \"abc\" %}T{% endif %}", s, "T");
+    row("!= on strings", "{% if word != 'abc' %}T{% else %}F{% endif %}", s, "F");
+    row("== int and double", "{% if one == 1.0 %}T{% endif %}", s, "T");
+    row("string is not a number", "{% if numeric == 5 %}T{% else %}F{% endif %}", s, "F");
+    row("< numbers", "{% if one < five %}T{% endif %}", s, "T");
+    row("> int and double", "{% if one > half %}T{% endif %}", s, "T");
+    row("<= equal", "{% if five <= 5 %}T{% endif %}", s, "T");
+    row(">= less", "{% if one >= five %}T{% else %}F{% endif %}", s, "F");
+    row("< strings by text", "{% if word < 'abd' %}T{% endif %}", s, "T");
+    row("dates compare", "{% if date < later %}T{% endif %}", s, "T");
+    row("string and number incomparable <", "{% if numeric < 9 %}T{% else %}F{% endif %}", s, "F");
+    row("string and number incomparable >=", "{% if numeric >= 1 %}T{% else %}F{% endif %}", s, "F");
+    row("missing incomparable", "{% if nothing < 1 %}T{% elif nothing >= 1 %}T{% else %}F{% endif %}", s, "F");
+    row("list incomparable", "{% if list > 1 %}T{% else %}F{% endif %}", s, "F");
+    row("in list", "{% if 2 in list %}T{% endif %}", s, "T");
+    row("not in list", "{% if 7 not in list %}T{% endif %}", s, "T");
+    row("in string", "{% if 'bc' in word %}T{% endif %}", s, "T");
+    row("in mapping keys", "{% if 'a' in map %}T{% endif %}{% if 'z' in map %}Z{% endif %}", s, "T");
+    row("in missing", "{% if 1 in nothing %}T{% else %}F{% endif %}", s, "F");
+    row("comparison in and", "{% if five > 3 and five != 7 %}T{% endif %}", s, "T");
+    row("filter in operand", "{% if list|length == 3 %}T{% endif %}", s, "T");
+    row("nested", "{% if yes %}a{% if no %}b{% else %}c{% endif %}d{% endif %}", s, "acd");
+}
+
+void TestDefaultTags::ifTag()
+{
+    checkRender();
+}
+
+void TestDefaultTags::forTag_data()
+{
+    addRenderColumns();
+    const QVariantHash s = sample();
+    row("items", "{% for x in list %}[{{ x }}]{% endfor %}", s, "[1][2][3]");
+    row("counters",
+        "{% for x in list %}{{ forloop.counter }}{{ forloop.counter0 }}{{ forloop.revcounter }}"
+        "{{ forloop.revcounter0 }} {% endfor %}",
+        s, "1032 2121 3210 ");
+    row("first and last", "{% for x in list %}{% if forloop.first %}<{% endif %}{{ x }}{% if forloop.last %}>{% endif %}"
+        "{% endfor %}", s, "<123>");
+    row("reversed", "{% for x in list reversed %}{{ x }}{{ forloop.counter }} {% endfor %}", s, "31 22 13 ");
+    row("empty list", "{% for x in none %}x{% empty %}nothing{% endfor %}", s, "nothing");
+    row("missing value", "{% for x in nothing %}x{% empty %}nothing{% endfor %}", s, "nothing");
+    row("no empty branch", "a{% for x in none %}x{% endfor %}b", s, "ab");
+    row("unpacking", "{% for n, l in pairs %}{{ n }}={{ l }};{% endfor %}", s, "1=a;2=b;3=;");
+    row("unpacking without space", "{% for n,l in pairs %}{{ l }}{% endfor %}", s, "ab");
+    row("mapping items in key order", "{% for k, v in map %}{{ k }}{{ v }}{% endfor %}", s, "a1b2c3");
+    row("mapping items attribute", "{% for pair in map.items %}{% if pair.0 == 'b' %}{{ pair.1 }}{% endif %}{% endfor %}",
+        s, "2");
+    row("parentloop",
+        "{% for row in grid %}{% for cell in row %}{{ forloop.parentloop.counter }}.{{ forloop.counter }}={{ cell }} "
+        "{% endfor %}{% endfor %}",
+        s, "1.1=1 1.2=2 2.1=3 2.2=4 ");
+    row("outer forloop restored", "{% for a in list %}{% for b in grid %}{% endfor %}{{ forloop.counter }}{% endfor %}",
+        s, "123");
+    row("loop variable escaped", "{% for m in markup %}{{ m }} {% endfor %}", s, "&lt;a&gt; b&amp;c ");
+    row("loop variable unescaped", "{% for m in markup %}{{ m }} {% endfor %}", s, "<a> b&c ", false);
+    row("string is one item", "{% for c in word %}[{{ c }}]{% endfor %}", s, "[abc]");
+    row("number iterates nothing", "{% for c in five %}x{% empty %}-{% endfor %}", s, "-");
+    row("filtered sequence", "{% for w in 'b a c'|make_list %}{{ w }}{% endfor %}", s, "b a c");
+}
+
+void TestDefaultTags::forTag()
+{
+    checkRender();
+}
+
+// Tags that bind names open a scope of their own and close it again.
+void TestDefaultTags::scopes_data()
+{
+    addRenderColumns();
+    const QVariantHash s = sample();
+    row("loop variable shadows and is restored", "{% for word in list %}{{ word }}{% endfor %}{{ word }}", s, "123abc");
+    row("forloop gone after loop", "{% for x in list %}{% endfor %}[{{ forloop.counter }}]", s, "[]");
+    row("with as", "{% with list|length as n %}{{ n }}{% endwith %}[{{ n }}]", s, "3[]");
+    row("with several", "{% with a=one b=name %}{{ a }}{{ b }}{% endwith %}", s, "1&lt;Bob &amp; Co&gt;");
+    row("with resolves in outer scope", "{% with one=five five=one %}{{ one }}{{ five }}{% endwith %}", s, "51");
+    row("with shadows", "{% with word='x' %}{{ word }}{% endwith %}{{ word }}", s, "xabc");
+    row("with unescaped", "{% with b=name %}{{ b }}{% endwith %}", s, "<Bob & Co>", false);
+    row("range end", "{% range 3 as i %}{{ i }}{% endrange %}", s, "012");
+    row("range start end", "{% range 2 5 as i %}{{ i }}{% endrange %}", s, "234");
+    row("range step", "{% range 0 10 3 as i %}{{ i }}{% endrange %}", s, "0369");
+    row("range negative step", "{% range 5 0 -2 as i %}{{ i }}{% endrange %}", s, "531");
+    row("range empty", "{% range 5 2 as i %}{{ i }}{% endrange %}x", s, "x");
+    row("range variables", "{% range one five as i %}{{ i }}{% endrange %}", s, "1234");
+    row("range numeric string", "{% range numeric as i %}{{ i }}{% endrange %}", s, "01234");
+    row("range restores", "{% range 2 as word %}{% endrange %}{{ word }}", s, "abc");
+    row("regroup", "{% regroup people by group as groups %}{% for g in groups %}{{ g.grouper }}:"
+        "{% for p in g.list %}{{ p.name }}{% endfor %} {% endfor %}", s,
+        "staff:AnnBen guest:Cid staff:Dee ");
+    row("regroup missing list", "{% regroup nothing by group as groups %}{{ groups|length }}", s, "0");
+    row("regroup missing attribute",
+        "{% regroup people by x as groups %}{{ groups|length }}:{{ groups.0.list|length }}", s, "1:4");
+}
+
+void TestDefaultTags::scopes()
+{
+    checkRender();
+}
+
+// Tags that remember something from one render of a node to the next, within one render.
+void TestDefaultTags::stateful_data()
+{
+    addRenderColumns();
+    const QVariantHash s = sample();
+    row("cycle", "{% for x in list %}{% cycle 'odd' 'even' %} {% endfor %}", s, "odd even odd ");
+    row("cycle variables escaped", "{% for x in list %}{% cycle name 'b' %}{% endfor %}", s,
+        "&lt;Bob &amp; Co&gt;b&lt;Bob &amp; Co&gt;");
+    row("cycle variables unescaped", "{% for x in list %}{% cycle name 'b' %}{% endfor %}", s, "<Bob & Co>b<Bob & Co>",
+        false);
+    row("cycle as name", "{% for x in list %}{% cycle 'a' 'b' as c %}{{ c }}{% endfor %}", s, "aabbaa");
+    row("cycle silent", "{% for x in list %}{% cycle 'a' 'b' as c silent %}{{ c }}{% endfor %}", s, "aba");
+    row("named cycle reference",
+        "{% cycle 'a' 'b' 'c' as c silent %}{% for x in list %}{% cycle c %}{% endfor %}", s, "bca");
+    row("two cycles apart", "{% for x in list %}{% cycle 1 2 %}{% cycle 1 2 3 %} {% endfor %}", s, "11 22 13 ");
+    row("ifchanged body", "{% for x in dupes %}{% ifchanged %}{{ x }}{% endifchanged %}{% endfor %}", s, "1231");
+    row("ifchanged operand", "{% for p in people %}{% ifchanged p.group %}[{{ p.group }}]{% endifchanged %}"
+        "{{ p.name }} {% endfor %}", s, "[staff]Ann Ben [guest]Cid [staff]Dee ");
+    row("ifchanged else", "{% for x in dupes %}{% ifchanged x %}{{ x }}{% else %}.{% endifchanged %}{% endfor %}", s,
+        "1.2..31");
+    row("ifchanged restarts with inner loop",
+        "{% for row in grid %}{% for x in list %}{% ifchanged %}{{ x }}{% endifchanged %}{% endfor %}|{% endfor %}", s,
+        "123|123|");
+}
+
+void TestDefaultTags::stateful()
+{
+    checkRender();
+}
+
+void TestDefaultTags::output_data()
+{
+    addRenderColumns();
+    const QVariantHash s = sample();
+    row("firstof", "{% firstof no zero empty one five %}", s, "1");
+    row("firstof literal fallback unescaped", "{% firstof nothing \"<none>\" %}", s, "<none>");
+    row("firstof variable escaped", "{% firstof nothing name %}", s, "&lt;Bob &amp; Co&gt;");
+    row("firstof variable unescaped", "{% firstof nothing name %}", s, "<Bob & Co>", false);
+    row("firstof all false", "[{% firstof no zero nothing %}]", s, "[]");
+    row("firstof as", "{% firstof nothing five as f %}[{{ f }}]", s, "[5]");
+    row("filter", "{% filter upper %}ab{{ word }}{% endfilter %}", s, "ABABC");
+    row("filter chain with argument", "{% filter lower|cut:\"b\" %}AB{{ word }}{% endfilter %}", s, "aac");
+    row("filter keeps escaped body", "{% filter lower %}{{ name }}{% endfilter %}", s, "&lt;bob &amp; co&gt;");
+    row("filter force_escape", "{% filter force_escape %}<i>{% endfilter %}", s, "&lt;i&gt;");
+    row("spaceless", "{% spaceless %}<p>\n  <a> x </a>\t</p> <b>{% endspaceless %}", s, "<p><a> x </a></p><b>");
+    row("spaceless keeps other spaces", "{% spaceless %} a  b {% endspaceless %}", s, " a  b ");
+    row("autoescape off", "{% autoescape off %}{{ name }}{% endautoescape %}|{{ name }}", s,
+        "<Bob & Co>|&lt;Bob &amp; Co&gt;");
+    row("autoescape on", "{% autoescape on %}{{ name }}{% endautoescape %}|{{ name }}", s,
+        "&lt;Bob &amp; Co&gt;|<Bob & Co>", false);
+    row("autoescape nested", "{% autoescape off %}{% autoescape on %}{{ name }}{% endautoescape %}{{ name }}"
+        "{% endautoescape %}", s, "&lt;Bob &amp; Co&gt;<Bob & Co>");
+    row("comment", "a{% comment %}{{ name }}{% if %}{% endcomment %}b", s, "ab");
+    row("comment with note", "a{% comment \"why\" %}x{% endcomment %}b", s, "ab");
+    row("templatetag",
+        "{% templatetag openblock %} {% templatetag closeblock %} {% templatetag openvariable %} "
+        "{% templatetag closevariable %} {% templatetag openbrace %} {% templatetag closebrace %} "
+        "{% templatetag opencomment %} {% templatetag closecomment %}",
+        s, "{% %} {{ }} { } {# #}");
+    row("widthratio rounds", "{% widthratio 175 200 100 %}", s, "88");
+    row("widthratio variables", "{% widthratio one five 100 %}", s, "20");
+    row("widthratio strings", "{% widthratio numeric '10' 3 %}", s, "2");
+    row("widthratio zero max", "{% widthratio 5 0 100 %}", s, "0");
+    row("widthratio not a number", "[{% widthratio word 10 100 %}]", s, "[]");
+    row("widthratio as", "{% widthratio 1 4 100 as w %}[{{ w }}]", s, "[25]");
+    row("ifequal", "{% ifequal word 'abc' %}eq{% else %}ne{% endifequal %}", s, "eq");
+    row("ifequal numbers", "{% ifequal five 5.0 %}eq{% endifequal %}", s, "eq");
+    row("ifequal else", "{% ifequal one five %}eq{% else %}ne{% endifequal %}", s, "ne");
+    row("ifnotequal", "{% ifnotequal one five %}ne{% else %}eq{% endifnotequal %}", s, "ne");
+    row("ifnotequal equal", "{% ifnotequal numeric '5' %}ne{% else %}eq{% endifnotequal %}", s, "eq");
+    row("load", "{% load quillet_i18ntags %}{% i18n \"Hi %1\" word %}", s, "Hi abc");
+}
+
+void TestDefaultTags::output()
+{
+    checkRender();
+}
+
+void TestDefaultTags::loops_data()
+{
+    addRenderColumns();
+    QVariantList rows;
+    for (int i = 0; i < 5; ++i)
+        rows.append(QVariantHash{{QStringLiteral("n"), i}, {QStringLiteral("t"), QStringLiteral("<%1>").arg(i)}});
+    const QVariantHash c{{QStringLiteral("rows"), rows}};
+    row("table row",
+        "{% for r in rows %}<tr class=\"{% cycle 'odd' 'even' %}\"><td>{{ forloop.counter }}</td><td>{{ r.t }}</td>"
+        "{% if r.n > 2 %}*{% endif %}</tr>{% endfor %}",
+        c,
+        "<tr class=\"odd\"><td>1</td><td>&lt;0&gt;</td></tr><tr class=\"even\"><td>2</td><td>&lt;1&gt;</td></tr>"
+        "<tr class=\"odd\"><td>3</td><td>&lt;2&gt;</td></tr><tr class=\"even\"><td>4</td><td>&lt;3&gt;</td>*</tr>"
+        "<tr class=\"odd\"><td>5</td><td>&lt;4&gt;</td>*</tr>");
+    row("forloop kept by with",
+        "{% for r in rows %}{% with f=forloop %}{% if f.last %}{{ f.counter }}{% endif %}{% endwith %}{% endfor %}", c,
+        "5");
+}
+
+void TestDefaultTags::loops()
+{
+    checkRender();
+}
+
+// Values of the wrong kind render as nothing, never as a crash or an error.
+void TestDefaultTags::oddValues_data()
+{
+    addRenderColumns();
+    const QVariantHash s = sample();
+    row("for over mapping value types", "{% for x in map.a %}x{% empty %}-{% endfor %}", s, "-");
+    row("unpack non-list items", "{% for a, b in list %}[{{ a }}{{ b }}]{% endfor %}", s, "[1][2][3]");
+    row("range of text", "[{% range word as i %}x{% endrange %}]", s, "[]");
+    row("range with variable step 0", "[{% range 0 5 zero as i %}x{% endrange %}]", s, "[]");
+    row("range past the int range", "{% range 2147483646 2147483648 as i %}{{ i }},{% endrange %}", s,
+        "2147483646,2147483647,");
+    row("widthratio overflow", "[{% widthratio 1e300 1e-300 1e300 %}]", s, "[]");
+    row("cycle with missing value", "{% for x in list %}[{% cycle nothing 'b' %}]{% endfor %}", s, "[][b][]");
+    row("ifchanged on missing", "{% for x in list %}{% ifchanged nothing %}x{% endifchanged %}{% endfor %}", s, "x");
+    row("regroup of a number", "{% regroup five by a as g %}{{ g|length }}", s, "0");
+    row("in with number container", "{% if 1 in five %}T{% else %}F{% endif %}", s, "F");
+    row("with missing value", "{% with a=nothing %}[{{ a }}]{% endwith %}", s, "[]");
+}
+
+void TestDefaultTags::oddValues()
+{
+    checkRender();
+}
+
+void TestDefaultTags::now()
+{
+    const Template t = m_engine.newTemplate(QStringLiteral("{% now \"yyyy\" %}|{% now 'MM<dd' as d %}{{ d }}"),
+                                            QStringLiteral("t"));
+    Context c;
+    const QDate before = QDate::currentDate();
+    const QString out = t->render(&c);
+    const QDate after = QDate::currentDate();
+    QVERIFY(out == before.toString(QStringLiteral("yyyy|MM&lt;dd"))
+            || out == after.toString(QStringLiteral("yyyy|MM&lt;dd")));
+}
+
+void TestDefaultTags::debug()
+{
+    const Template t = m_engine.newTemplate(
+        QStringLiteral("{% for x in list %}{% if forloop.last %}{% with b='<b>' %}{% debug %}{% endwith %}{% endif %}"
+                       "{% endfor %}"),
+        QStringLiteral("t"));
+    Context c(QVariantHash{{QStringLiteral("list"), QVariantList{1, 2}},
+                           {QStringLiteral("h"), QVariantHash{{QStringLiteral("k"), QVariantList{QStringLiteral("v")}}}}});
+    c.setAutoEscape(false);
+    QCOMPARE(t->render(&c),
+             QStringLiteral("b = &lt;b&gt;\n"
+                            "forloop = {counter: 2, counter0: 1, first: false, last: true, revcounter: 1, "
+                            "revcounter0: 0}\n"
+                            "x = 2\n"
+                            "h = {k: [v]}\n"
+                            "list = [1, 2]\n"));
+}
+
+void TestDefaultTags::mediaFinder()
+{
+    Engine engine;
+    engine.addPluginPath(QStringLiteral(QUILLET_BUILD_LIB_DIR));
+    engine.addTemplateLoader(QSharedPointer<MediaLoader>::create());
+    const Template t = engine.newTemplate(
+        QStringLiteral("[{% media_finder \"css/site.css\" %}][{% media_finder \"missing.png\" %}]"), QStringLiteral("t"));
+    QCOMPARE(t->error(), NoError);
+
+    Context c;
+    QCOMPARE(t->render(&c), QStringLiteral("[file:///srv/media/css/site.css][]"));
+    const QList<std::pair<QString, QString>> media{{QStringLiteral("/srv/media/"), QStringLiteral("css/site.css")}};
+    QCOMPARE(c.externalMedia(), media);
+
+    c.setUrlType(Context::RelativeUrls);
+    QCOMPARE(t->render(&c), QStringLiteral("[css/site.css][]"));
+    c.setRelativeMediaPath(QStringLiteral("static"));
+    QCOMPARE(t->render(&c), QStringLiteral("[static/css/site.css][]"));
+    QCOMPARE(c.externalMedia(), media);
+}
+
+// Positions of cycle and ifchanged belong to one render: rendering again starts over.
+void TestDefaultTags::stateDoesNotOutliveRender()
+{
+    const Template t = m_engine.newTemplate(
+        QStringLiteral("{% cycle 'a' 'b' %}{% for x in list %}{% ifchanged %}{{ x }}{% endifchanged %}{% endfor %}"),
+        QStringLiteral("t"));
+    Context c(QVariantHash{{QStringLiteral("list"), QVariantList{1, 1}}});
+    QCOMPARE(t->render(&c), QStringLiteral("a1"));
+    QCOMPARE(t->render(&c), QStringLiteral("a1"));
+    Context other(QVariantHash{{QStringLiteral("list"), QVariantList{1, 1}}});
+    QCOMPARE(t->render(&other), QStringLiteral("a1"));
+}
+
+// A render that fails inside loops and scopes leaves the context's stack and auto-escaping as they were.
+void TestDefaultTags::failedRenderRestoresContext()
+{
+    const Template t = m_engine.newTemplate(
+        QStringLiteral("{% autoescape off %}{% with a=1 %}{% for x in list %}{% range 2 as i %}{{ x }}"
+                       "{% include \"missing\" %}{% endrange %}{% endfor %}{% endwith %}{% endautoescape %}"),
+        QStringLiteral("t"));
+    QCOMPARE(t->error(), NoError);
+    const QVariantHash values{{QStringLiteral("list"), QVariantList{1, 2}}};
+    Context c(values);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("missing")));
+    QCOMPARE(t->render(&c), QStringLiteral("1"));
+    QCOMPARE(t->error(), TagSyntaxError);
+    QCOMPARE(c.stackHash(0), values);
+    QVERIFY(c.stackHash(1).isEmpty());
+    QVERIFY(c.autoEscape());
+}
+
+void TestDefaultTags::syntaxErrors_data()
+{
+    QTest::addColumn<QString>("templateText");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    const auto error = [](const char *name, const char *text, Error code, const char *message) {
+        QTest::newRow(name) << u8(text) << int(code) << u8(message);
+    };
+    error("if without condition", "{% if %}{% endif %}", TagSyntaxError,
+          "'if' statements should use the form 'if expression': if, line 0, t");
+    error("if operator at end", "{% if a and %}{% endif %}", TagSyntaxError,
+          "'if' tag expression ends after 'and' where a value was expected: if a and, line 0, t");
+    error("if two operands", "{% if a b %}{% endif %}", TagSyntaxError,
+          "'if' tag has an unexpected 'b': if a b, line 0, t");
+    error("if operator first", "{% if == a %}{% endif %}", TagSyntaxError,
+          "'if' tag expected a value, not '==': if == a, line 0, t");
+    error("if comparison without right side", "{% if a < %}{% endif %}", TagSyntaxError,
+          "'if' tag expression ends after '<' where a value was expected: if a <, line 0, t");
+    error("elif without condition", "{% if a %}{% elif %}{% endif %}", TagSyntaxError,
+          "'elif' statements should use the form 'elif expression': elif, line 0, t");
+    error("elif after else", "{% if a %}{% else %}{% elif b %}{% endif %}", InvalidBlockTagError,
+          "Invalid block tag on line 0: 'elif', expected 'endif', line 0, t");
+    error("else with argument", "{% if a %}{% else b %}{% endif %}", TagSyntaxError,
+          "'else' tag takes no arguments: else b, line 0, t");
+    error("if unclosed", "{% if a %}x", UnclosedBlockTagError,
+          "Unclosed tag in template t. Expected one of: (elif else endif), line 0, t");
+    error("if unknown filter", "{% if a|nosuch %}{% endif %}", UnknownFilterError, "Unknown filter: nosuch, line 0, t");
+    error("for without in", "{% for x y %}{% endfor %}", TagSyntaxError,
+          "'for' statements should use the form 'for x in y': for x y, line 0, t");
+    error("for without sequence", "{% for x in %}{% endfor %}", TagSyntaxError,
+          "'for' statements should use the form 'for x in y': for x in, line 0, t");
+    error("for bad variable", "{% for x.y in list %}{% endfor %}", TagSyntaxError,
+          "'for' tag has an invalid loop variable 'x.y': for x.y in list, line 0, t");
+    error("for empty variable", "{% for x, in list %}{% endfor %}", TagSyntaxError,
+          "'for' tag has an invalid loop variable '': for x, in list, line 0, t");
+    error("endfor with argument", "{% for x in list %}{% endfor x %}", TagSyntaxError,
+          "'endfor' tag takes no arguments: endfor x, line 0, t");
+    error("for unclosed", "{% for x in list %}{% empty %}", UnclosedBlockTagError,
+          "Unclosed tag in template t. Expected one of: (endfor), line 0, t");
+    error("ifequal one operand", "{% ifequal a %}{% endifequal %}", TagSyntaxError,
+          "'ifequal' statements should use the form 'ifequal a b': ifequal a, line 0, t");
+    error("ifnotequal three operands", "{% ifnotequal a b c %}{% endifnotequal %}", TagSyntaxError,
+          "'ifnotequal' statements should use the form 'ifnotequal a b': ifnotequal a b c, line 0, t");
+    error("with nothing", "{% with %}{% endwith %}", TagSyntaxError,
+          "'with' statements should use the form 'with name=value [name=value ...]': with, line 0, t");
+    error("with missing value", "{% with a= %}{% endwith %}", TagSyntaxError,
+          "'with' statements should use the form 'with name=value [name=value ...]': with a=, line 0, t");
+    error("with bad name", "{% with a.b=1 %}{% endwith %}", TagSyntaxError,
+          "'with' statements should use the form 'with name=value [name=value ...]': with a.b=1, line 0, t");
+    error("cycle nothing", "{% cycle %}", TagSyntaxError,
+          "'cycle' statements should use the form 'cycle value [value ...] [as name [silent]]': cycle, line 0, t");
+    error("cycle unknown name", "{% cycle rows %}", TagSyntaxError,
+          "'cycle' tag found no cycle named 'rows' before it: cycle rows, line 0, t");
+    error("cycle as without values", "{% cycle as x %}", TagSyntaxError,
+          "'cycle' statements should use the form 'cycle value [value ...] [as name [silent]]': cycle as x, line 0, t");
+    error("firstof nothing", "{% firstof %}", TagSyntaxError,
+          "'firstof' statements should use the form 'firstof a [b ...] [as name]': firstof, line 0, t");
+    error("filter nothing", "{% filter %}{% endfilter %}", TagSyntaxError,
+          "'filter' statements should use the form 'filter f1[|f2 ...]': filter, line 0, t");
+    error("filter unknown", "{% filter nosuch %}{% endfilter %}", UnknownFilterError,
+          "Unknown filter: nosuch, line 0, t");
+    error("spaceless argument", "{% spaceless x %}{% endspaceless %}", TagSyntaxError,
+          "'spaceless' tag takes no arguments: spaceless x, line 0, t");
+    error("autoescape bad", "{% autoescape yes %}{% endautoescape %}", TagSyntaxError,
+          "'autoescape' statements should use the form 'autoescape on|off': autoescape yes, line 0, t");
+    error("comment unclosed", "{% comment %}x", UnclosedBlockTagError, "No closing tag found for endcomment, line 0, t");
+    error("templatetag unknown", "{% templatetag openparen %}", TagSyntaxError,
+          "'templatetag' statements should use the form 'templatetag openblock|closeblock|openvariable|"
+          "closevariable|openbrace|closebrace|opencomment|closecomment': templatetag openparen, line 0, t");
+    error("widthratio two operands", "{% widthratio a b %}", TagSyntaxError,
+          "'widthratio' statements should use the form 'widthratio value max width [as name]': widthratio a b, "
+          "line 0, t");
+    error("now without format", "{% now %}", TagSyntaxError,
+          "'now' statements should use the form 'now \"format\" [as name]': now, line 0, t");
+    error("regroup without by", "{% regroup people as g %}", TagSyntaxError,
+          "'regroup' statements should use the form 'regroup list by attribute as name': regroup people as g, "
+          "line 0, t");
+    error("regroup private attribute", "{% regroup people by _x as g %}", TagSyntaxError,
+          "'regroup' tag cannot group by '_x': regroup people by _x as g, line 0, t");
+    error("range without as", "{% range 5 %}{% endrange %}", TagSyntaxError,
+          "'range' statements should use the form 'range [start] end [step] as name': range 5, line 0, t");
+    error("range step zero", "{% range 1 5 0 as i %}{% endrange %}", TagSyntaxError,
+          "'range' tag step must not be 0: range 1 5 0 as i, line 0, t");
+    error("load nothing", "{% load %}", TagSyntaxError,
+          "'load' statements should use the form 'load library [library ...]': load, line 0, t");
+    error("load unknown", "{% load nosuchlibrary %}", TagSyntaxError,
+          "Plugin library 'nosuchlibrary' not found., line 0, t");
+    error("media_finder nothing", "{% media_finder %}", TagSyntaxError,
+          "'media_finder' statements should use the form 'media_finder \"file\"': media_finder, line 0, t");
+    error("debug argument", "{% debug x %}", TagSyntaxError, "'debug' tag takes no arguments: debug x, line 0, t");
+    error("error inside a body names its line", "{% if a %}\n\n{% for %}{% endfor %}{% endif %}", TagSyntaxError,
+          "'for' statements should use the form 'for x in y': for, line 2, t, line 0, t");
+}
+
+void TestDefaultTags::syntaxErrors()
+{
+    QFETCH(QString, templateText);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
+    const Template t = m_engine.newTemplate(templateText, QStringLiteral("t"));
+    QCOMPARE(t->errorString(), message);
+    QCOMPARE(int(t->error()), code);
+}
+
+QTEST_GUILESS_MAIN(TestDefaultTags)
+
+#include "tst_defaulttags.moc"

@@ -1,0 +1,128 @@
+// The benchmark workloads: each main.html rendered against its context.json must give expected.txt exactly.
+#include <quillet/context.h>
+#include <quillet/engine.h>
+#include <quillet/template.h>
+#include <quillet/templateloader.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtTest/QtTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace Quillet;
+
+namespace
+{
+
+// Objects become hashes, arrays lists, integral numbers int (qlonglong beyond int), other numbers double.
+QVariant fromJson(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Object: {
+        QVariantHash hash;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            hash.insert(it.key(), fromJson(it.value()));
+        return hash;
+    }
+    case QJsonValue::Array: {
+        QVariantList list;
+        const QJsonArray array = value.toArray();
+        for (const QJsonValue &item : array)
+            list.append(fromJson(item));
+        return list;
+    }
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        if (std::floor(d) == d && std::fabs(d) < 9.2e18) {
+            const auto n = static_cast<qlonglong>(d);
+            if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
+                return int(n);
+            return n;
+        }
+        return d;
+    }
+    case QJsonValue::Bool:
+        return value.toBool();
+    case QJsonValue::String:
+        return value.toString();
+    default:
+        return QVariant();
+    }
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+} // namespace
+
+class TestWorkloads : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void render_data();
+    void render();
+};
+
+void TestWorkloads::render_data()
+{
+    QTest::addColumn<QString>("folder");
+    const QDir root(QStringLiteral(QUILLET_WORKLOADS_DIR));
+    if (!root.exists())
+        QSKIP("No workloads folder; configure with -DQUILLET_WORKLOADS_DIR=<folder>");
+    for (const char *name : {"page", "table", "compile", "text"})
+        QTest::newRow(name) << root.filePath(QString::fromLatin1(name));
+}
+
+void TestWorkloads::render()
+{
+    QFETCH(QString, folder);
+    const QDir dir(folder);
+    QVERIFY2(dir.exists(), qPrintable(folder));
+
+    QJsonParseError parseError;
+    const QJsonDocument json = QJsonDocument::fromJson(readFile(dir.filePath(QStringLiteral("context.json"))),
+                                                       &parseError);
+    QVERIFY2(json.isObject(), qPrintable(parseError.errorString()));
+    const QByteArray expected = readFile(dir.filePath(QStringLiteral("expected.txt")));
+    QVERIFY(!expected.isEmpty());
+
+    Engine engine;
+    engine.addPluginPath(QStringLiteral(QUILLET_BUILD_LIB_DIR));
+    auto loader = QSharedPointer<FileSystemTemplateLoader>::create();
+    loader->setTemplateDirs({dir.filePath(QStringLiteral("templates"))});
+    engine.addTemplateLoader(loader);
+
+    const Template t = engine.loadByName(QStringLiteral("main.html"));
+    QVERIFY2(t->error() == NoError, qPrintable(t->errorString()));
+    Context c(fromJson(json.object()).toHash());
+    const QByteArray actual = t->render(&c).toUtf8();
+    QVERIFY2(t->error() == NoError, qPrintable(t->errorString()));
+
+    if (actual != expected) {
+        int at = 0;
+        while (at < actual.size() && at < expected.size() && actual.at(at) == expected.at(at))
+            ++at;
+        const int line = expected.left(at).count('\n') + 1;
+        QFAIL(qPrintable(QStringLiteral("output differs at byte %1 (line %2): expected \"%3\", got \"%4\"")
+                             .arg(at)
+                             .arg(line)
+                             .arg(QString::fromUtf8(expected.mid(qMax(0, at - 40), 80)),
+                                  QString::fromUtf8(actual.mid(qMax(0, at - 40), 80)))));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestWorkloads)
+
+#include "tst_workloads.moc"

@@ -4,6 +4,7 @@
 
 #include <quillet/context.h>
 #include <quillet/engine.h>
+#include <quillet/templateloader.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLoggingCategory>
@@ -36,6 +37,20 @@ inline Quillet::Engine *engine()
         auto *engine = new Quillet::Engine;
         engine->addPluginPath(QStringLiteral(QUILLET_BUILD_LIB_DIR));
         engine->addDefaultLibrary(QStringLiteral("quillet_i18ntags"));
+        // A few named templates, so that include and extends reach real
+        // chains, loops among them included.
+        auto loader = QSharedPointer<Quillet::InMemoryTemplateLoader>::create();
+        loader->setTemplate(QStringLiteral("base.html"),
+                            QStringLiteral("<{% block a %}A{% endblock %}|{% block b %}{{ name }}{% endblock %}>"));
+        loader->setTemplate(QStringLiteral("mid.html"),
+                            QStringLiteral("{% extends \"base.html\" %}{% block a %}[{{ block.super }}]{% endblock %}"));
+        loader->setTemplate(QStringLiteral("inc.html"), QStringLiteral("({{ name }}{% include \"leaf.html\" %})"));
+        loader->setTemplate(QStringLiteral("leaf.html"), QStringLiteral("{% for x in list %}{{ x }}{% endfor %}"));
+        loader->setTemplate(QStringLiteral("self.html"), QStringLiteral("{% include \"self.html\" %}"));
+        loader->setTemplate(QStringLiteral("ping.html"), QStringLiteral("{% extends \"pong.html\" %}"));
+        loader->setTemplate(QStringLiteral("pong.html"), QStringLiteral("{% include \"ping.html\" %}"));
+        loader->setTemplate(QStringLiteral("bad.html"), QStringLiteral("{% if %}"));
+        engine->addTemplateLoader(loader);
         return engine;
     }();
     return e;

@@ -50,7 +50,8 @@ QVariant AddFilter::applyFilter(const QVariant &input, const QVariant &argument,
 
 QVariant FloatFormatFilter::applyFilter(const QVariant &input, const QVariant &argument, bool) const
 {
-    // Without an argument: one decimal, none for a value that rounds to an integer.
+    // Without an argument: one decimal, none for an integral value; a negative
+    // argument likewise drops the decimals of an integral value.
     int places = -1;
     if (argument.isValid() && !readIntArgument(argument, &places))
         return input;
@@ -61,17 +62,9 @@ QVariant FloatFormatFilter::applyFilter(const QVariant &input, const QVariant &a
         return QString();
     if (!std::isfinite(value))
         return input;
-
-    QString out = formatFixed(value, std::abs(places));
-    if (places < 0) {
-        const qsizetype point = out.indexOf(QLatin1Char('.'));
-        bool integral = true;
-        for (qsizetype i = point + 1; i < out.size() && integral; ++i)
-            integral = out.at(i) == QLatin1Char('0');
-        if (integral)
-            out.truncate(point);
-    }
-    return out;
+    if (places < 0 && value == std::trunc(value))
+        return formatFixed(value, 0);
+    return formatFixed(value, std::abs(places));
 }
 
 QVariant GetDigitFilter::applyFilter(const QVariant &input, const QVariant &argument, bool) const

@@ -14,7 +14,7 @@ namespace
 {
 
 // One parsed format: literal text around exactly one conversion.
-struct FormatSpec {
+struct Conversion {
     QString prefix;
     QString suffix;
     bool leftAlign = false;
@@ -46,11 +46,11 @@ bool readCount(const QString &format, qsizetype *pos, int *out)
 // A format without any '%' is taken as a conversion without its '%' ("05.1f").
 // Anything else (a second conversion, '*', length modifiers, %n, %p, ...) is
 // refused, so the template never decides what the formatting code reads.
-bool parseFormat(const QString &argument, FormatSpec *spec)
+bool parseFormat(const QString &argument, Conversion *conv)
 {
     const QString format = argument.contains(QLatin1Char('%')) ? argument : QLatin1Char('%') + argument;
     bool seen = false;
-    QString *literal = &spec->prefix;
+    QString *literal = &conv->prefix;
     qsizetype i = 0;
     while (i < format.size()) {
         const QChar c = format.at(i++);
@@ -69,23 +69,23 @@ bool parseFormat(const QString &argument, FormatSpec *spec)
         for (; i < format.size(); ++i) {
             const QChar f = format.at(i);
             if (f == QLatin1Char('-'))
-                spec->leftAlign = true;
+                conv->leftAlign = true;
             else if (f == QLatin1Char('+'))
-                spec->plus = true;
+                conv->plus = true;
             else if (f == QLatin1Char(' '))
-                spec->space = true;
+                conv->space = true;
             else if (f == QLatin1Char('#'))
-                spec->alternate = true;
+                conv->alternate = true;
             else if (f == QLatin1Char('0'))
-                spec->zeroPad = true;
+                conv->zeroPad = true;
             else
                 break;
         }
-        if (i < format.size() && format.at(i).isDigit() && !readCount(format, &i, &spec->width))
+        if (i < format.size() && format.at(i).isDigit() && !readCount(format, &i, &conv->width))
             return false;
         if (i < format.size() && format.at(i) == QLatin1Char('.')) {
             ++i;
-            if (!readCount(format, &i, &spec->precision))
+            if (!readCount(format, &i, &conv->precision))
                 return false;
         }
         if (i >= format.size())
@@ -93,76 +93,76 @@ bool parseFormat(const QString &argument, FormatSpec *spec)
         const char16_t conversion = format.at(i++).unicode();
         if (conversion == 0 || conversion >= 0x80 || !std::strchr("sdixXoefg", char(conversion)))
             return false;
-        spec->conversion = char(conversion);
-        literal = &spec->suffix;
+        conv->conversion = char(conversion);
+        literal = &conv->suffix;
     }
     return seen;
 }
 
-QString pad(const QString &body, const FormatSpec &spec)
+QString pad(const QString &body, const Conversion &conv)
 {
-    const qsizetype margin = spec.width - codePointCount(body);
+    const qsizetype margin = conv.width - codePointCount(body);
     if (margin <= 0)
         return body;
-    return spec.leftAlign ? body + QString(margin, QLatin1Char(' ')) : QString(margin, QLatin1Char(' ')) + body;
+    return conv.leftAlign ? body + QString(margin, QLatin1Char(' ')) : QString(margin, QLatin1Char(' ')) + body;
 }
 
 // An integer conversion done here rather than by the C library: negative
 // numbers in hexadecimal and octal print with a sign, not as two's complement.
-QString formatInteger(qlonglong value, const FormatSpec &spec)
+QString formatInteger(qlonglong value, const Conversion &conv)
 {
-    const int base = spec.conversion == 'x' || spec.conversion == 'X' ? 16 : spec.conversion == 'o' ? 8 : 10;
+    const int base = conv.conversion == 'x' || conv.conversion == 'X' ? 16 : conv.conversion == 'o' ? 8 : 10;
     const qulonglong magnitude = value < 0 ? 0 - qulonglong(value) : qulonglong(value);
     QString digits = QString::number(magnitude, base);
-    if (spec.conversion == 'X')
+    if (conv.conversion == 'X')
         digits = digits.toUpper();
-    if (spec.precision >= 0) {
-        if (spec.precision == 0 && magnitude == 0)
+    if (conv.precision >= 0) {
+        if (conv.precision == 0 && magnitude == 0)
             digits.clear();
-        else if (digits.size() < spec.precision)
-            digits.prepend(QString(spec.precision - digits.size(), QLatin1Char('0')));
+        else if (digits.size() < conv.precision)
+            digits.prepend(QString(conv.precision - digits.size(), QLatin1Char('0')));
     }
 
     QString prefix;
     if (value < 0)
         prefix = QStringLiteral("-");
-    else if (spec.plus)
+    else if (conv.plus)
         prefix = QStringLiteral("+");
-    else if (spec.space)
+    else if (conv.space)
         prefix = QStringLiteral(" ");
-    if (spec.alternate && magnitude != 0) {
+    if (conv.alternate && magnitude != 0) {
         if (base == 16)
-            prefix += spec.conversion == 'X' ? QStringLiteral("0X") : QStringLiteral("0x");
+            prefix += conv.conversion == 'X' ? QStringLiteral("0X") : QStringLiteral("0x");
         else if (base == 8 && !digits.startsWith(QLatin1Char('0')))
             prefix += QStringLiteral("0");
     }
 
-    const qsizetype margin = spec.width - prefix.size() - digits.size();
-    if (margin > 0 && !spec.leftAlign && spec.zeroPad && spec.precision < 0)
+    const qsizetype margin = conv.width - prefix.size() - digits.size();
+    if (margin > 0 && !conv.leftAlign && conv.zeroPad && conv.precision < 0)
         return prefix + QString(margin, QLatin1Char('0')) + digits;
-    return pad(prefix + digits, spec);
+    return pad(prefix + digits, conv);
 }
 
 // Floating-point conversions go to QString::asprintf, but only with a format
 // rebuilt here from checked parts and exactly one double argument.
-QString formatDouble(double value, const FormatSpec &spec)
+QString formatDouble(double value, const Conversion &conv)
 {
     QByteArray format("%");
-    if (spec.leftAlign)
+    if (conv.leftAlign)
         format += '-';
-    if (spec.plus)
+    if (conv.plus)
         format += '+';
-    if (spec.space)
+    if (conv.space)
         format += ' ';
-    if (spec.alternate)
+    if (conv.alternate)
         format += '#';
-    if (spec.zeroPad)
+    if (conv.zeroPad)
         format += '0';
-    if (spec.width >= 0)
-        format += QByteArray::number(spec.width);
-    if (spec.precision >= 0)
-        format += '.' + QByteArray::number(spec.precision);
-    format += spec.conversion;
+    if (conv.width >= 0)
+        format += QByteArray::number(conv.width);
+    if (conv.precision >= 0)
+        format += '.' + QByteArray::number(conv.precision);
+    format += conv.conversion;
     return QString::asprintf(format.constData(), value);
 }
 
@@ -186,19 +186,19 @@ bool readIntegerForFormat(const QVariant &input, qlonglong *out)
 QVariant StringFormatFilter::applyFilter(const QVariant &input, const QVariant &argument, bool) const
 {
     const SafeString format = getSafeString(argument);
-    FormatSpec spec;
-    if (!parseFormat(format.string(), &spec))
+    Conversion conv;
+    if (!parseFormat(format.string(), &conv))
         return input;
 
     QString body;
     bool textFromInput = false;
-    switch (spec.conversion) {
+    switch (conv.conversion) {
     case 's': {
         QVariantList list;
         QString text = readList(input, &list) ? QString(toString(list).string()) : textOf(input);
-        if (spec.precision >= 0)
-            text.truncate(codePointOffset(text, spec.precision));
-        body = pad(text, spec);
+        if (conv.precision >= 0)
+            text.truncate(codePointOffset(text, conv.precision));
+        body = pad(text, conv);
         textFromInput = true;
         break;
     }
@@ -210,14 +210,14 @@ QVariant StringFormatFilter::applyFilter(const QVariant &input, const QVariant &
         qlonglong value = 0;
         if (!readIntegerForFormat(input, &value))
             return input;
-        body = formatInteger(value, spec);
+        body = formatInteger(value, conv);
         break;
     }
     default: {
         double value = 0;
         if (!readNumber(input, &value))
             return input;
-        body = formatDouble(value, spec);
+        body = formatDouble(value, conv);
         break;
     }
     }
@@ -225,5 +225,5 @@ QVariant StringFormatFilter::applyFilter(const QVariant &input, const QVariant &
     // The text around the conversion comes from the argument, so the result is
     // only trusted when the argument is, and for %s when the input is too.
     const bool safe = format.isSafe() && (!textFromInput || getSafeString(input).isSafe());
-    return toVariant(SafeString(spec.prefix + body + spec.suffix, safe));
+    return toVariant(SafeString(conv.prefix + body + conv.suffix, safe));
 }

@@ -18,7 +18,7 @@ namespace
 
 struct OperatorWord {
     QLatin1String word;
-    IfExpression::Kind kind;
+    IfExpression::Comparator comparator;
 };
 
 // Comparison words; "not in" is two words and is recognised separately.
@@ -65,59 +65,85 @@ public:
 private:
     bool atWord(QLatin1String word) const { return m_pos < m_words.size() && m_words.at(m_pos) == word; }
 
+    using Children = std::vector<std::unique_ptr<IfExpression>>;
+
+    // A node for @p children, or the only child itself.
+    static std::unique_ptr<IfExpression> combine(IfExpression::Kind kind, Children children)
+    {
+        if (children.size() == 1)
+            return std::move(children.front());
+        return std::make_unique<IfExpression>(kind, std::move(children));
+    }
+
     std::unique_ptr<IfExpression> parseOr()
     {
-        std::unique_ptr<IfExpression> lhs = parseAnd();
+        Children operands;
+        operands.push_back(parseAnd());
         while (atWord(QLatin1String("or"))) {
             ++m_pos;
-            lhs = std::make_unique<IfExpression>(IfExpression::Or, std::move(lhs), parseAnd());
+            operands.push_back(parseAnd());
         }
-        return lhs;
+        return combine(IfExpression::Or, std::move(operands));
     }
 
     std::unique_ptr<IfExpression> parseAnd()
     {
-        std::unique_ptr<IfExpression> lhs = parseNot();
+        Children operands;
+        operands.push_back(parseNot());
         while (atWord(QLatin1String("and"))) {
             ++m_pos;
-            lhs = std::make_unique<IfExpression>(IfExpression::And, std::move(lhs), parseNot());
+            operands.push_back(parseNot());
         }
-        return lhs;
+        return combine(IfExpression::And, std::move(operands));
     }
 
+    // "not not x" is x: only the parity of a run of nots matters.
     std::unique_ptr<IfExpression> parseNot()
     {
-        if (atWord(QLatin1String("not"))) {
+        bool negate = false;
+        while (atWord(QLatin1String("not"))) {
             ++m_pos;
-            return std::make_unique<IfExpression>(IfExpression::Not, parseNot(), nullptr);
+            negate = !negate;
         }
-        return parseComparison();
+        std::unique_ptr<IfExpression> operand = parseComparison();
+        if (!negate)
+            return operand;
+        Children child;
+        child.push_back(std::move(operand));
+        return std::make_unique<IfExpression>(IfExpression::Not, std::move(child));
     }
 
-    // Comparisons associate to the left: "a < b == c" compares the truth of a < b with c.
+    // Comparisons chain to the left: "a < b == c" compares the truth of a < b with c.
     std::unique_ptr<IfExpression> parseComparison()
     {
-        std::unique_ptr<IfExpression> lhs = parseOperand();
+        Children operands;
+        std::vector<IfExpression::Comparator> comparators;
+        operands.push_back(parseOperand());
         for (;;) {
-            IfExpression::Kind kind = IfExpression::Operand;
-            int width = 1;
+            int width = 0;
+            IfExpression::Comparator comparator = IfExpression::Equal;
             if (atWord(QLatin1String("not")) && m_pos + 1 < m_words.size()
                 && m_words.at(m_pos + 1) == QLatin1String("in")) {
-                kind = IfExpression::NotIn;
+                comparator = IfExpression::NotIn;
                 width = 2;
             } else if (m_pos < m_words.size()) {
                 for (const OperatorWord &op : comparisonWords) {
                     if (m_words.at(m_pos) == op.word) {
-                        kind = op.kind;
+                        comparator = op.comparator;
+                        width = 1;
                         break;
                     }
                 }
             }
-            if (kind == IfExpression::Operand)
-                return lhs;
+            if (width == 0)
+                break;
             m_pos += width;
-            lhs = std::make_unique<IfExpression>(kind, std::move(lhs), parseOperand());
+            comparators.push_back(comparator);
+            operands.push_back(parseOperand());
         }
+        if (operands.size() == 1)
+            return std::move(operands.front());
+        return std::make_unique<IfExpression>(IfExpression::Comparison, std::move(operands), std::move(comparators));
     }
 
     std::unique_ptr<IfExpression> parseOperand()
@@ -187,16 +213,17 @@ QPartialOrdering order(const QVariant &lhs, const QVariant &rhs)
 
 } // namespace
 
-IfExpression::IfExpression(Kind kind, std::unique_ptr<IfExpression> lhs, std::unique_ptr<IfExpression> rhs)
-    : m_kind(kind)
-    , m_lhs(std::move(lhs))
-    , m_rhs(std::move(rhs))
-{
-}
-
 IfExpression::IfExpression(const FilterExpression &operand)
     : m_kind(Operand)
     , m_operand(operand)
+{
+}
+
+IfExpression::IfExpression(Kind kind, std::vector<std::unique_ptr<IfExpression>> children,
+                           std::vector<Comparator> comparators)
+    : m_kind(kind)
+    , m_children(std::move(children))
+    , m_comparators(std::move(comparators))
 {
 }
 
@@ -206,33 +233,60 @@ std::unique_ptr<IfExpression> IfExpression::parse(const QStringList &words, Pars
     return ExpressionParser(words, p, tag, content).parseAll();
 }
 
+namespace
+{
+bool compare(IfExpression::Comparator comparator, const QVariant &lhs, const QVariant &rhs)
+{
+    switch (comparator) {
+    case IfExpression::Equal:
+        return equals(lhs, rhs);
+    case IfExpression::NotEqual:
+        return !equals(lhs, rhs);
+    case IfExpression::Less:
+        return IfComparison::less(lhs, rhs);
+    case IfExpression::Greater:
+        return IfComparison::less(rhs, lhs);
+    case IfExpression::LessEqual:
+        return IfComparison::lessOrEqual(lhs, rhs);
+    case IfExpression::GreaterEqual:
+        return IfComparison::lessOrEqual(rhs, lhs);
+    case IfExpression::In:
+        return IfComparison::contains(rhs, lhs);
+    case IfExpression::NotIn:
+        return !IfComparison::contains(rhs, lhs);
+    }
+    return false;
+}
+} // namespace
+
 bool IfExpression::isTrue(Context *c) const
 {
     switch (m_kind) {
     case Operand:
         return variantIsTrue(m_operand.resolve(c));
     case Or:
-        return m_lhs->isTrue(c) || m_rhs->isTrue(c);
+        for (const auto &child : m_children) {
+            if (child->isTrue(c))
+                return true;
+        }
+        return false;
     case And:
-        return m_lhs->isTrue(c) && m_rhs->isTrue(c);
+        for (const auto &child : m_children) {
+            if (!child->isTrue(c))
+                return false;
+        }
+        return true;
     case Not:
-        return !m_lhs->isTrue(c);
-    case Equal:
-        return equals(m_lhs->value(c), m_rhs->value(c));
-    case NotEqual:
-        return !equals(m_lhs->value(c), m_rhs->value(c));
-    case Less:
-        return IfComparison::less(m_lhs->value(c), m_rhs->value(c));
-    case Greater:
-        return IfComparison::less(m_rhs->value(c), m_lhs->value(c));
-    case LessEqual:
-        return IfComparison::lessOrEqual(m_lhs->value(c), m_rhs->value(c));
-    case GreaterEqual:
-        return IfComparison::lessOrEqual(m_rhs->value(c), m_lhs->value(c));
-    case In:
-        return IfComparison::contains(m_rhs->value(c), m_lhs->value(c));
-    case NotIn:
-        return !IfComparison::contains(m_rhs->value(c), m_lhs->value(c));
+        return !m_children.front()->isTrue(c);
+    case Comparison: {
+        QVariant lhs = m_children.front()->value(c);
+        bool result = false;
+        for (size_t i = 0; i < m_comparators.size(); ++i) {
+            result = compare(m_comparators[i], lhs, m_children[i + 1]->value(c));
+            lhs = QVariant(result);
+        }
+        return result;
+    }
     }
     return false;
 }

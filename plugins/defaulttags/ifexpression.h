@@ -8,6 +8,7 @@
 #include <QtCore/QVariant>
 
 #include <memory>
+#include <vector>
 
 namespace Quillet
 {
@@ -15,6 +16,9 @@ class Context;
 class Parser;
 }
 
+// The tree has a fixed depth whatever the input: or and and hold all their operands in one node, a run of
+// nots folds into at most one, and a chain of comparisons is one node evaluated left to right. Hostile
+// conditions of any length therefore neither recurse deeply when parsed nor when rendered.
 class IfExpression
 {
 public:
@@ -23,6 +27,10 @@ public:
         Or,
         And,
         Not,
+        Comparison
+    };
+
+    enum Comparator {
         Equal,
         NotEqual,
         Less,
@@ -40,19 +48,19 @@ public:
 
     bool isTrue(Quillet::Context *c) const;
 
-    // The operand's value, or the truth of an operator as a bool.
+    // The operand's value, or the truth of anything else as a bool.
     QVariant value(Quillet::Context *c) const;
 
-    Kind kind() const { return m_kind; }
-
-    IfExpression(Kind kind, std::unique_ptr<IfExpression> lhs, std::unique_ptr<IfExpression> rhs);
     explicit IfExpression(const Quillet::FilterExpression &operand);
+    IfExpression(Kind kind, std::vector<std::unique_ptr<IfExpression>> children,
+                 std::vector<Comparator> comparators = {});
 
 private:
     Kind m_kind;
     Quillet::FilterExpression m_operand;
-    std::unique_ptr<IfExpression> m_lhs;
-    std::unique_ptr<IfExpression> m_rhs;
+    // Or and And: every operand; Not: the one negated; Comparison: the operands, with m_comparators between.
+    std::vector<std::unique_ptr<IfExpression>> m_children;
+    std::vector<Comparator> m_comparators;
 };
 
 // The comparison rules of the if tag: numbers numerically, strings by text, anything else only where Qt

@@ -152,8 +152,10 @@ std::pair<QString, QString> FileSystemTemplateLoader::getMediaUri(const QString 
         const QString &dir = d->m_templateDirs.at(i);
         file.setFileName(d->pathFor(dir, fileName));
         if (file.exists() && liesInside(file.fileName(), dir)) {
-            QString prefix = QFileInfo(file).absoluteFilePath();
-            prefix.chop(fileName.size());
+            // The prefix is the themed directory itself: cutting the name off the
+            // file's cleaned absolute path would be wrong for names that cleaning
+            // shortens ("sub/../a.css", "./a.css", "a//b.css").
+            const QString prefix = QDir(dir + QLatin1Char('/') + d->m_themeName).absolutePath() + QLatin1Char('/');
             return {prefix, fileName};
         }
     }

@@ -448,7 +448,7 @@ void TestDefaultFilters::numbers_data()
     row("floatformat", "{{ v|floatformat }}", {{"v", 34.23234}}, "34.2");
     row("floatformat integral", "{{ v|floatformat }}", {{"v", 34.0}}, "34");
     row("floatformat rounds", "{{ v|floatformat }}", {{"v", 34.26}}, "34.3");
-    row("floatformat rounding to integral", "{{ v|floatformat }}", {{"v", 9.96}}, "10");
+    row("floatformat of a value rounding to integral", "{{ v|floatformat }}", {{"v", 9.96}}, "10.0");
     row("floatformat:3", "{{ v|floatformat:3 }}", {{"v", 34.23234}}, "34.232");
     row("floatformat:3 integral", "{{ v|floatformat:3 }}", {{"v", 34}}, "34.000");
     row("floatformat:-3", "{{ v|floatformat:-3 }}", {{"v", 34.26}}, "34.260");
@@ -459,7 +459,8 @@ void TestDefaultFilters::numbers_data()
     row("floatformat:2 pads", "{{ v|floatformat:2 }}", {{"v", 508.3}}, "508.30");
     row("floatformat carries", "{{ v|floatformat:1 }}", {{"v", 9.99}}, "10.0");
     row("floatformat of a small value", "{{ v|floatformat:1 }}", {{"v", 0.05}}, "0.1");
-    row("floatformat has no negative zero", "{{ v|floatformat }}", {{"v", -0.04}}, "0");
+    row("floatformat has no negative zero", "{{ v|floatformat }}", {{"v", -0.04}}, "0.0");
+    row("floatformat of negative zero", "{{ v|floatformat }}", {{"v", -0.0}}, "0");
     row("floatformat negative", "{{ v|floatformat:2 }}", {{"v", -1.005}}, "-1.01");
     row("floatformat of a big value", "{{ v|floatformat:2 }}", {{"v", 1e20}}, "100000000000000000000.00");
     row("floatformat of a numeric string", "{{ v|floatformat }}", {{"v", "12.5"}}, "12.5");

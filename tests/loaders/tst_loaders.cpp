@@ -261,6 +261,14 @@ void TestLoaders::mediaUri()
     QCOMPARE(loader.getMediaUri(QStringLiteral("css/site.css")),
              std::make_pair(QFileInfo(d).absoluteFilePath() + QStringLiteral("/default/"), QStringLiteral("css/site.css")));
     QCOMPARE(loader.getMediaUri(QStringLiteral("css/none.css")), std::make_pair(QString(), QString()));
+    // Names that path cleaning shortens: the pair still joins to the file's path.
+    const QString site = QFileInfo(d + QStringLiteral("/default/css/site.css")).canonicalFilePath();
+    for (const QString &name : {QStringLiteral("css/../css/site.css"), QStringLiteral("./css/site.css"),
+                                QStringLiteral("css//site.css")}) {
+        const auto uri = loader.getMediaUri(name);
+        QCOMPARE(uri.second, name);
+        QCOMPARE(QFileInfo(uri.first + uri.second).canonicalFilePath(), site);
+    }
 }
 
 void TestLoaders::catalogsFollowThemeAndDirectories()

@@ -67,6 +67,7 @@ public:
     bool autoEscape() const;
     void setAutoEscape(bool autoescape);
 
+    /// A flag for tag libraries; the library itself only stores and copies it.
     bool isMutating() const;
     void setMutating(bool mutating);
 

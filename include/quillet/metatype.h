@@ -63,6 +63,7 @@ public:
     /// True when a non-null operator is registered for @p id. Takes no lock.
     static bool lookupAlreadyRegistered(int id);
 
+    /// Lock and unlock the registry's mutex around a check-and-register.
     static void internalLock();
     static void internalUnlock();
 };

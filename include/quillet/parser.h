@@ -43,6 +43,7 @@ public:
     /// Discards tokens up to and including the block tag whose whole content is @p tag.
     void skipPast(const QString &tag);
 
+    /// Whether any token is left in the stream.
     bool hasNextToken() const;
 
     /// Removes and returns the first token; an empty TextToken when there is none.

@@ -45,6 +45,7 @@ public:
     /// failure stays in the stream.
     OutputStream *render(OutputStream *stream, Context *c) const;
 
+    /// The compiled top-level nodes (children of the template).
     NodeList nodeList() const;
 
     /// Replaces the node list without compiling; the error state is untouched.
@@ -52,6 +53,7 @@ public:
 
     /// The code of the last failure of setContent() or render(), or NoError.
     Error error() const;
+    /// The message of the last failure, or an empty string.
     QString errorString() const;
 
     /// The engine that made the template, or null once it is destroyed.

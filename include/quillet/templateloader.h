@@ -51,9 +51,12 @@ public:
     std::pair<QString, QString> getMediaUri(const QString &fileName) const override;
     bool canLoadTemplate(const QString &name) const override;
 
+    /// Looks templates up under @p themeName in every directory; unloads the
+    /// localizer's catalogs of the old theme and loads those of the new one.
     void setTheme(const QString &themeName);
     QString themeName() const;
 
+    /// Searches @p dirs in order; moves the theme's catalogs to the new directories.
     void setTemplateDirs(const QStringList &dirs);
     QStringList templateDirs() const;
 
@@ -69,6 +72,7 @@ class InMemoryTemplateLoaderPrivate;
 class QUILLET_EXPORT InMemoryTemplateLoader : public AbstractTemplateLoader
 {
 public:
+    /// A loader with no templates.
     InMemoryTemplateLoader();
     ~InMemoryTemplateLoader() override;
 

@@ -40,7 +40,9 @@ public:
     QVariant resolve(Context *c) const;
 
     bool isLocalized() const;
+    /// The constant (an int, a double or a safe string), or invalid for lookups.
     QVariant literal() const;
+    /// The dotted names looked up at render time; empty for a constant.
     QStringList lookups() const;
 
 private:

@@ -37,7 +37,7 @@ CycleNode::CycleNode(const CycleNode *named, QObject *parent)
 void CycleNode::render(OutputStream *stream, Context *c) const
 {
     QVariant &position = c->renderContext()->data(m_stateOwner);
-    const int index = position.toInt();
+    const int index = qBound(0, position.toInt(), int(m_values.size()) - 1);
     position = (index + 1) % m_values.size();
 
     const QVariant value = m_values.at(index).resolve(c);

@@ -19,17 +19,27 @@ namespace
 // The context does not tell how many scopes it holds, and an empty scope reads like one past the end, so
 // the listing looks at a fixed number of them; nesting that deep does not occur in real templates.
 constexpr int scopesShown = 256;
+constexpr int nestingShown = 16;
 } // namespace
 
-QString DebugNode::describe(const QVariant &value)
+QString DebugNode::describe(const QVariant &value, int depth)
 {
     if (!value.isValid())
         return QString();
+    if (depth > nestingShown)
+        return QStringLiteral("...");
     if (value.typeId() == QMetaType::QVariantList) {
+        // The printed form of a variable tag, with maps shown as they are at the top level.
         QStringList items;
         const QVariantList list = value.toList();
-        for (const QVariant &item : list)
-            items.append(describe(item));
+        for (const QVariant &item : list) {
+            if (isSafeString(item))
+                items.append(QStringLiteral("u'") + TagUtils::plainText(item) + QLatin1Char('\''));
+            else if (item.typeId() == QMetaType::QVariantList || item.canConvert<QVariantHash>())
+                items.append(describe(item, depth + 1));
+            else
+                items.append(QString(toString(QVariantList{item}).string()).mid(1).chopped(1));
+        }
         return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
     }
     if (value.typeId() == QMetaType::QObjectStar) {
@@ -48,7 +58,7 @@ QString DebugNode::describe(const QVariant &value)
                   [](const auto &a, const auto &b) { return a.first < b.first; });
         QStringList texts;
         for (const auto &entry : entries)
-            texts.append(entry.first + QStringLiteral(": ") + describe(entry.second));
+            texts.append(entry.first + QStringLiteral(": ") + describe(entry.second, depth + 1));
         return QLatin1Char('{') + texts.join(QStringLiteral(", ")) + QLatin1Char('}');
     }
     return TagUtils::plainText(value);

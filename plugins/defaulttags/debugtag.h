@@ -12,8 +12,8 @@ public:
 
     void render(Quillet::OutputStream *stream, Quillet::Context *c) const override;
 
-    // One value as the debug output shows it.
-    static QString describe(const QVariant &value);
+    // One value as the debug output shows it; containers nested deeper than a few levels show as "...".
+    static QString describe(const QVariant &value, int depth = 0);
 };
 
 // {% debug %}

@@ -15,8 +15,10 @@ using namespace Quillet;
 
 namespace
 {
-const QString forloopKey() { return QStringLiteral("forloop"); }
-
+QString forloopKey()
+{
+    return QStringLiteral("forloop");
+}
 } // namespace
 
 ForNode::ForNode(const QStringList &loopVars, const FilterExpression &sequence, bool reversed, QObject *parent)

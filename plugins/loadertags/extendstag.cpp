@@ -64,10 +64,12 @@ TemplateReference TemplateReference::resolve(const FilterExpression &fe, const Q
 
 void TemplateReference::load(LoaderState *state, const Node *node, const QString &tag)
 {
-    if (impl)
-        return;
-    handle = state->load(name, node, tag);
-    impl = handle.data();
+    if (!impl) {
+        handle = state->load(name, node, tag);
+        impl = handle.data();
+    } else {
+        LoaderState::checkUsable(impl, name, tag);
+    }
 }
 
 ExtendsNode::ExtendsNode(const FilterExpression &parentName, const QString &expressionText, QObject *parent)

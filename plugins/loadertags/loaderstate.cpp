@@ -124,9 +124,12 @@ Template LoaderState::load(const QString &name, const Node *node, const QString 
         t = engine->loadByName(name);
         m_loaded.insert(name, t);
     }
-    if (t->error() != NoError) {
-        throw Exception(t->error(),
-                        QStringLiteral("'%1' could not load '%2': %3").arg(tag, name, t->errorString()));
-    }
+    checkUsable(t.data(), name, tag);
     return t;
+}
+
+void LoaderState::checkUsable(const TemplateImpl *t, const QString &name, const QString &tag)
+{
+    if (t->error() != NoError)
+        throw Exception(t->error(), QStringLiteral("'%1' could not load '%2': %3").arg(tag, name, t->errorString()));
 }

@@ -61,6 +61,9 @@ public:
     // The template called @p name, loaded through the engine of @p node's template once per render.
     Quillet::Template load(const QString &name, const Quillet::Node *node, const QString &tag);
 
+    // Throws the render error of @p tag for a template @p t called @p name that is in error state.
+    static void checkUsable(const Quillet::TemplateImpl *t, const QString &name, const QString &tag);
+
 private:
     QStringList m_chain;
     std::vector<std::unique_ptr<BlockStack>> m_blockStacks;

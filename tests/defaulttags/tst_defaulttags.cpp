@@ -213,6 +213,17 @@ void TestDefaultTags::ifTag_data()
     row("comparison in and", "{% if five > 3 and five != 7 %}T{% endif %}", s, "T");
     row("filter in operand", "{% if list|length == 3 %}T{% endif %}", s, "T");
     row("nested", "{% if yes %}a{% if no %}b{% else %}c{% endif %}d{% endif %}", s, "acd");
+    row("chained comparison", "{% if one < five == yes %}T{% endif %}", s, "T");
+    // Long conditions build a shallow tree: no deep recursion when parsing, rendering or deleting them.
+    const auto longRow = [&s](const char *name, const QString &condition, const char *expected) {
+        QTest::newRow(name) << QStringLiteral("{% if %1 %}T{% else %}F{% endif %}").arg(condition) << s << u8(expected)
+                            << true;
+    };
+    longRow("100000 ors", QStringLiteral("no or ").repeated(100000) + QStringLiteral("yes"), "T");
+    longRow("100000 ands", QStringLiteral("yes and ").repeated(100000) + QStringLiteral("no"), "F");
+    longRow("100000 nots", QStringLiteral("not ").repeated(100000) + QStringLiteral("yes"), "T");
+    longRow("100001 nots", QStringLiteral("not ").repeated(100001) + QStringLiteral("yes"), "F");
+    longRow("100000 comparisons", QStringLiteral("yes") + QStringLiteral(" == yes").repeated(100000), "T");
 }
 
 void TestDefaultTags::ifTag()
@@ -436,14 +447,15 @@ void TestDefaultTags::debug()
                        "{% endfor %}"),
         QStringLiteral("t"));
     Context c(QVariantHash{{QStringLiteral("list"), QVariantList{1, 2}},
-                           {QStringLiteral("h"), QVariantHash{{QStringLiteral("k"), QVariantList{QStringLiteral("v")}}}}});
+                           {QStringLiteral("h"), QVariantHash{{QStringLiteral("k"), QVariantList{QStringLiteral("v"), 1.5,
+                                                                                                 QVariantHash{}}}}}});
     c.setAutoEscape(false);
     QCOMPARE(t->render(&c),
              QStringLiteral("b = &lt;b&gt;\n"
                             "forloop = {counter: 2, counter0: 1, first: false, last: true, revcounter: 1, "
                             "revcounter0: 0}\n"
                             "x = 2\n"
-                            "h = {k: [v]}\n"
+                            "h = {k: [u&#39;v&#39;, 1.5, {}]}\n"
                             "list = [1, 2]\n"));
 }
 

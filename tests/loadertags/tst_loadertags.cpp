@@ -352,6 +352,15 @@ void TestLoaderTags::templateValue()
                            {QStringLiteral("part"), QVariant::fromValue(part)}});
     QCOMPARE(t->render(&c), QStringLiteral("<AP1>"));
     QCOMPARE(t->error(), NoError);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
+    const Template broken = engine.newTemplate(QStringLiteral("{% block %}"), QStringLiteral("broken"));
+    Context withBroken(QVariantHash{{QStringLiteral("parent"), QVariant::fromValue(broken)}});
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not load 'broken'")));
+    t->render(&withBroken);
+    QCOMPARE(t->errorString(),
+             QStringLiteral("'extends' could not load 'broken': 'block' statements should use the form 'block name': "
+                            "block, line 0, broken"));
 }
 
 // An include does not clear the media recorded by the render before it.

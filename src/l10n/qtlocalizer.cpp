@@ -39,6 +39,15 @@ struct LocaleEntry {
     QList<QTranslator *> themeTranslators; // newest first; owned; object name = catalog
 };
 
+// Locale names come from templates and values. They are keyed and turned into
+// file names only in the normalized form QLocale gives them ("de_DE", "C"),
+// so a name can neither point a translator at another file nor grow the
+// table without bound.
+QString localeKey(const QString &localeName)
+{
+    return QLocale(localeName).name();
+}
+
 } // namespace
 
 class QtLocalizerPrivate
@@ -138,7 +147,7 @@ void QtLocalizer::installTranslator(QTranslator *translator, const QString &loca
     Q_D(QtLocalizer);
     if (!translator)
         return;
-    LocaleEntry *&entry = d->m_availableLocales[localeName];
+    LocaleEntry *&entry = d->m_availableLocales[localeKey(localeName)];
     if (!entry)
         entry = new LocaleEntry(QLocale(localeName));
     entry->installedTranslators.prepend(translator);
@@ -150,9 +159,10 @@ QString QtLocalizer::currentLocale() const
     return d->currentLocale().name();
 }
 
-void QtLocalizer::pushLocale(const QString &localeName)
+void QtLocalizer::pushLocale(const QString &requestedName)
 {
     Q_D(QtLocalizer);
+    const QString localeName = localeKey(requestedName);
     if (LocaleEntry *known = d->m_availableLocales.value(localeName)) {
         d->m_localeStack.append(known);
         return;

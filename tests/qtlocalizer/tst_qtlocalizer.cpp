@@ -34,6 +34,8 @@ private Q_SLOTS:
     void catalogsCoverKnownLocalesOnly();
     void applicationTranslators();
     void installedTranslatorSuppressesSystemOnes();
+    void localeNamesAreNotPaths_data();
+    void localeNamesAreNotPaths();
     void templateThroughThemedLoader();
 };
 
@@ -189,6 +191,29 @@ void TestQtLocalizer::installedTranslatorSuppressesSystemOnes()
     QCOMPARE(localizer.localizeString(QStringLiteral("Hello")), QStringLiteral("Servus"));
     // The locale was known before its first push, so no application catalog was loaded for it.
     QCOMPARE(localizer.localizeString(QStringLiteral("Only second")), QStringLiteral("Only second"));
+}
+
+void TestQtLocalizer::localeNamesAreNotPaths_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expectedLocale");
+    // Names that name the application catalog's file, relative to the
+    // translation directory, rather than a locale.
+    QTest::newRow("file name") << QStringLiteral("myapp_de_DE") << QStringLiteral("C");
+    QTest::newRow("relative path") << QStringLiteral("../app/myapp_de_DE") << QStringLiteral("C");
+    QTest::newRow("dash form of a locale") << QStringLiteral("de-DE") << QStringLiteral("de_DE");
+}
+
+void TestQtLocalizer::localeNamesAreNotPaths()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, expectedLocale);
+    QtLocalizer localizer(QLocale(QStringLiteral("en_US")));
+    localizer.setAppTranslatorPath(catalogDir + QStringLiteral("/app"));
+    localizer.pushLocale(name);
+    QCOMPARE(localizer.currentLocale(), expectedLocale);
+    // With an empty prefix, only a real locale's catalog may answer.
+    QCOMPARE(localizer.localizeString(QStringLiteral("Hello")), QStringLiteral("Hello"));
 }
 
 void TestQtLocalizer::templateThroughThemedLoader()

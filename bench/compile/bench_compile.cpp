@@ -68,8 +68,7 @@ QStringList templateNames(const QString &dir)
 }
 
 // One trial as applications start: a fresh engine with the default libraries and a file loader, no cache.
-// Not inlined, so that a profiler can collect exactly this part.
-Q_NEVER_INLINE bool compileFolder(const QString &dir, const QStringList &names)
+bool compileFolderOnce(const QString &dir, const QStringList &names)
 {
     Engine engine;
     engine.addPluginPath(QStringLiteral(QUILLET_BUILD_LIB_DIR));
@@ -84,6 +83,18 @@ Q_NEVER_INLINE bool compileFolder(const QString &dir, const QStringList &names)
         }
     }
     return true;
+}
+
+// The first trial loads the plug-ins, which later trials find loaded; the two are apart so that a profiler
+// can collect the steady trials alone (callgrind --toggle-collect='*::compileFolder(*').
+Q_NEVER_INLINE bool firstCompileFolder(const QString &dir, const QStringList &names)
+{
+    return compileFolderOnce(dir, names);
+}
+
+Q_NEVER_INLINE bool compileFolder(const QString &dir, const QStringList &names)
+{
+    return compileFolderOnce(dir, names);
 }
 
 Q_NEVER_INLINE bool compileText(const Engine &engine, const QString &text)
@@ -110,14 +121,17 @@ int main(int argc, char **argv)
                                             QStringLiteral("FILE"));
     const QCommandLineOption trialsOption(QStringLiteral("trials"), QStringLiteral("Trials per figure (default 21)."),
                                           QStringLiteral("N"), QStringLiteral("21"));
-    parser.addOptions({dirOption, templateOption, trialsOption});
+    const QCommandLineOption copiesOption(QStringLiteral("copies"),
+                                          QStringLiteral("Sizes to compile, as copies of the template (default 1,4,16)."),
+                                          QStringLiteral("LIST"), QStringLiteral("1,4,16"));
+    parser.addOptions({dirOption, templateOption, trialsOption, copiesOption});
     parser.process(app);
     const int trials = qMax(1, parser.value(trialsOption).toInt());
 
     if (parser.isSet(dirOption)) {
         const QString dir = parser.value(dirOption);
         const QStringList names = templateNames(dir);
-        bool ok = compileFolder(dir, names); // loads the plug-ins once, as the first trial of any process does
+        bool ok = firstCompileFolder(dir, names);
         const qint64 ns = medianNs(trials, [&]() { ok = compileFolder(dir, names) && ok; });
         if (!ok)
             return 1;
@@ -141,9 +155,10 @@ int main(int argc, char **argv)
     engine.addPluginPath(QStringLiteral(QUILLET_BUILD_LIB_DIR));
     if (!compileText(engine, unit))
         return 1;
-    std::printf("%-8s %10s %14s %12s %10s\n", "copies", "KiB", "compile_ns", "ns/KiB", "vs 1x");
+    std::printf("%-8s %10s %14s %12s %10s\n", "copies", "KiB", "compile_ns", "ns/KiB", "vs first");
     double perKiBOne = 0;
-    for (const int copies : {1, 4, 16}) {
+    for (const QString &item : parser.value(copiesOption).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const int copies = qMax(1, item.toInt());
         const QString text = unit.repeated(copies);
         bool ok = true;
         const qint64 ns = medianNs(trials, [&]() { ok = compileText(engine, text) && ok; });
@@ -151,7 +166,7 @@ int main(int argc, char **argv)
             return 1;
         const double kib = double(text.toUtf8().size()) / 1024.0;
         const double perKiB = double(ns) / kib;
-        if (copies == 1)
+        if (perKiBOne == 0)
             perKiBOne = perKiB;
         std::printf("%-8d %10.1f %14lld %12.0f %9.2fx\n", copies, kib, static_cast<long long>(ns), perKiB,
                     perKiB / perKiBOne);

@@ -32,7 +32,8 @@ QVariantHash values(int rows)
         list << QVariantHash{{QStringLiteral("id"), i},
                              {QStringLiteral("name"), QStringLiteral("row <%1> & co").arg(i)},
                              {QStringLiteral("user"), QVariantHash{{QStringLiteral("name"), QStringLiteral("user%1").arg(i)}}},
-                             {QStringLiteral("price"), i * 1.25}};
+                             {QStringLiteral("price"), i * 1.25},
+                             {QStringLiteral("meta"), QVariantMap{{QStringLiteral("a"), QVariantMap{{QStringLiteral("b"), i}}}}}};
     }
     return {{QStringLiteral("rows"), list}, {QStringLiteral("title"), QStringLiteral("Hot <paths>")}};
 }
@@ -74,6 +75,10 @@ int main(int argc, char **argv)
          "{% for r in rows %}{% cycle 'a' 'b' %}{% if forloop.first %}F{% elif r.id > 10 %}G{% endif %}{{ forloop.counter }}{% endfor %}",
          rows},
         {"floatformat per row", "{% for r in rows %}{{ r.price|floatformat:2 }}{% endfor %}", rows},
+        {"lookup: three steps through maps per row", "{% for r in rows %}{{ r.meta.a.b }}{% endfor %}", rows},
+        {"scope: with per row", "{% for r in rows %}{% with n=r.user.name %}{{ n }}{% endwith %}{% endfor %}", rows},
+        {"if: comparisons per row",
+         "{% for r in rows %}{% if r.id > 10 and r.user.name != \"x\" %}y{% else %}n{% endif %}{% endfor %}", rows},
     };
 
     std::printf("%-45s %12s\n", "case", "ns/item");

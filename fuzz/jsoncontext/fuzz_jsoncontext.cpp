@@ -13,18 +13,9 @@ namespace
 const QList<Quillet::Template> &templates()
 {
     static const QList<Quillet::Template> all = [] {
-        const char *texts[] = {
-            "{{ a }}{{ a.b.c }}{{ a.0.1 }}{{ a|length }}{{ a|first|upper }}{{ a.items }}{{ a.keys|join:\",\" }}",
-            "{% for x in a %}{{ forloop.counter }}:{{ x }}{% for y in x %}[{{ y }}]{% endfor %}{% empty %}none{% endfor %}",
-            "{% if a and b or not c %}{{ a|default:b }}{% elif a == b %}eq{% elif a in b %}in{% else %}{{ c|safe }}{% endif %}",
-            "{{ a|add:b }}{{ a|floatformat:2 }}{{ a|filesizeformat }}{{ a|date:\"yyyy\" }}{{ a|slice:\":2\" }}"
-            "{{ a|dictsort:\"b\" }}{{ a|unordered_list }}{{ a|stringformat:\"%05d\" }}{{ a|truncatewords:b }}",
-            "{% with x=a.b %}{{ x }}{% endwith %}{% cycle a b c %}{% firstof a b c \"none\" %}{% ifchanged a %}ch{% endifchanged %}"
-            "{% regroup a by b as g %}{% for x in g %}{{ x.grouper }}{% endfor %}{{ a|center:b }}{{ a|wordwrap:b }}",
-        };
         QList<Quillet::Template> list;
-        for (const char *text : texts)
-            list << fuzz::engine()->newTemplate(QString::fromUtf8(text), QStringLiteral("fuzz"));
+        for (const QString &text : fuzz::jsonContextTemplates())
+            list << fuzz::engine()->newTemplate(text, QStringLiteral("fuzz"));
         return list;
     }();
     return all;

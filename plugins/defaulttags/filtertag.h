@@ -5,11 +5,16 @@
 #include <quillet/filterexpression.h>
 #include <quillet/node.h>
 
+#include <QtCore/QList>
+
 class FilterNode : public Quillet::Node
 {
     Q_OBJECT
 public:
-    explicit FilterNode(const Quillet::FilterExpression &chain, QObject *parent = nullptr);
+    // @p chain is parsed as "<bodyName()>|<filters>" with each argument that names a variable replaced by
+    // argumentName(i), i indexing @p arguments.
+    FilterNode(const Quillet::FilterExpression &chain, const QList<Quillet::FilterExpression> &arguments,
+               QObject *parent = nullptr);
 
     void setBody(const Quillet::NodeList &body);
 
@@ -17,9 +22,11 @@ public:
 
     // The name the body is bound to while the chain runs; the chain is parsed as "<name>|<filters>".
     static QString bodyName();
+    static QString argumentName(int index);
 
 private:
     Quillet::FilterExpression m_chain;
+    QList<Quillet::FilterExpression> m_arguments;
     Quillet::NodeList m_body;
 };
 

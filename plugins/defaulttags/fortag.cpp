@@ -1,4 +1,4 @@
-// The for tag: parsing of its loop header and the loop itself, which reuses one scope and one forloop hash.
+// The for tag: parsing of its loop header and the loop itself, which reuses one scope and two forloop hashes.
 #include "fortag.h"
 
 #include "tagutils.h"
@@ -19,6 +19,29 @@ QString forloopKey()
 {
     return QStringLiteral("forloop");
 }
+
+// A forloop hash and where its changing values sit, so that an iteration updates them without a lookup.
+struct LoopHash {
+    QVariantHash hash;
+    QVariantHash::iterator counter, counter0, revcounter, revcounter0, first, last;
+    bool located = false;
+
+    // Makes the hash this loop's alone (copies of it can outlive an iteration: ifchanged keeps one, a script
+    // may keep one) and finds the values in it; does nothing while no copy is around.
+    void makeExclusive()
+    {
+        if (located && hash.isDetached())
+            return;
+        hash.detach();
+        located = true;
+        counter = hash.find(QStringLiteral("counter"));
+        counter0 = hash.find(QStringLiteral("counter0"));
+        revcounter = hash.find(QStringLiteral("revcounter"));
+        revcounter0 = hash.find(QStringLiteral("revcounter0"));
+        first = hash.find(QStringLiteral("first"));
+        last = hash.find(QStringLiteral("last"));
+    }
+};
 } // namespace
 
 ForNode::ForNode(const QStringList &loopVars, const FilterExpression &sequence, bool reversed, QObject *parent)
@@ -77,34 +100,32 @@ void ForNode::renderLoop(const QVariantList &items, OutputStream *stream, Contex
     const QVariant parentLoop = c->lookup(forloopKey());
     TagUtils::ScopeGuard scope(c);
 
-    QVariantHash loop;
+    // Two hashes take turns as forloop: while the context holds one, the other is updated in place for the
+    // next iteration, with no new hash and no lookups, unless a copy of it from two iterations back is still
+    // around; then that copy keeps its values and the loop writes to a fresh copy.
+    LoopHash loops[2];
+    QVariantHash &initial = loops[0].hash;
     if (parentLoop.isValid())
-        loop.insert(QStringLiteral("parentloop"), parentLoop);
+        initial.insert(QStringLiteral("parentloop"), parentLoop);
     for (const QString &key : {QStringLiteral("counter"), QStringLiteral("counter0"), QStringLiteral("revcounter"),
                                QStringLiteral("revcounter0"), QStringLiteral("first"), QStringLiteral("last")})
-        loop.insert(key, QVariant());
-    // Iterators taken while the hash is not yet shared point into the very data the context holds after the
-    // insert below, so each iteration updates forloop in place instead of building and inserting a new hash.
-    // Nothing inserts into the hash afterwards, so they stay valid.
-    const auto counter = loop.find(QStringLiteral("counter"));
-    const auto counter0 = loop.find(QStringLiteral("counter0"));
-    const auto revcounter = loop.find(QStringLiteral("revcounter"));
-    const auto revcounter0 = loop.find(QStringLiteral("revcounter0"));
-    const auto first = loop.find(QStringLiteral("first"));
-    const auto last = loop.find(QStringLiteral("last"));
-    c->insert(forloopKey(), loop);
-
+        initial.insert(key, QVariant());
+    if (items.size() > 1)
+        loops[1].hash = initial;
     const int count = items.size();
     const bool unpack = m_loopVars.size() > 1;
     const QString &loopVar = m_loopVars.first();
     for (int i = 0; i < count; ++i) {
         const QVariant &item = items.at(m_reversed ? count - 1 - i : i);
-        *counter = i + 1;
-        *counter0 = i;
-        *revcounter = count - i;
-        *revcounter0 = count - i - 1;
-        *first = i == 0;
-        *last = i == count - 1;
+        LoopHash &loop = loops[i & 1];
+        loop.makeExclusive();
+        *loop.counter = i + 1;
+        *loop.counter0 = i;
+        *loop.revcounter = count - i;
+        *loop.revcounter0 = count - i - 1;
+        *loop.first = i == 0;
+        *loop.last = i == count - 1;
+        c->insert(forloopKey(), loop.hash);
         if (unpack) {
             // An item that is not a sequence unpacks as itself into the first name.
             QVariantList parts = iterationList(item);

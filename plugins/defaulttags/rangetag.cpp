@@ -1,15 +1,23 @@
-// The range tag: parsing and the loop; a range that is not made of integers, or has step 0, renders nothing.
+// The range tag: parsing and the capped loop; a range not made of integers, or with step 0, renders nothing.
 #include "rangetag.h"
 
 #include "numbers.h"
 #include "tagutils.h"
 
 #include <quillet/context.h>
+#include <quillet/exception.h>
 #include <quillet/parser.h>
 
 #include <climits>
 
 using namespace Quillet;
+
+namespace
+{
+// A range is numbers the template itself asks for; above this many it is a mistake or an attack (a bound from
+// user input), and the loop would take seconds and the output hundreds of megabytes.
+constexpr quint64 maximumIterations = 1000000;
+} // namespace
 
 RangeNode::RangeNode(const FilterExpression &start, const FilterExpression &end, const FilterExpression &step,
                      const QString &name, QObject *parent)
@@ -42,6 +50,10 @@ void RangeNode::render(OutputStream *stream, Context *c) const
                                       : (start > end ? quint64(start) - quint64(end) : 0);
     const quint64 stride = step > 0 ? quint64(step) : quint64(0) - quint64(step);
     const quint64 count = distance == 0 ? 0 : (distance - 1) / stride + 1;
+    if (count > maximumIterations) {
+        throw Exception(TagSyntaxError, QStringLiteral("'range' tag would loop %1 times, more than the limit of %2")
+                                            .arg(QString::number(count), QString::number(maximumIterations)));
+    }
     qint64 value = start;
     for (quint64 i = 0; i < count; ++i) {
         c->insert(m_name, value >= INT_MIN && value <= INT_MAX ? QVariant(int(value)) : QVariant(value));

@@ -63,30 +63,30 @@ void BlockNode::renderFrom(BlockStack *stack, OutputStream *stream, Context *c) 
     const BlockNode *chosen = stack ? stack->pop(m_name) : nullptr;
     RestoreBlock restore(stack, m_name, chosen);
     TagUtils::ScopeGuard scope(c);
-    BlockVariable variable(stack, m_name, stream, c);
-    c->insert(QStringLiteral("block"), &variable);
+    // The context gets a weak reference only: the frame goes when this render ends, whatever holds a copy.
+    const auto frame = QSharedPointer<BlockFrame>::create(BlockFrame{stack, m_name, stream, c});
+    c->insert(QStringLiteral("block"), QVariant::fromValue(BlockVariable(frame)));
     (chosen ? chosen : this)->m_body.render(stream, c);
-}
-
-BlockVariable::BlockVariable(BlockStack *stack, const QString &name, OutputStream *stream, Context *c)
-    : m_stack(stack)
-    , m_name(name)
-    , m_stream(stream)
-    , m_context(c)
-{
 }
 
 QVariant BlockVariable::super() const
 {
-    const BlockNode *next = m_stack ? m_stack->top(m_name) : nullptr;
+    const QSharedPointer<BlockFrame> frame = m_frame.toStrongRef();
+    const BlockNode *next = frame && frame->stack ? frame->stack->top(frame->name) : nullptr;
     if (!next)
         return QVariant();
     QString text;
     QTextStream textStream(&text);
-    const QSharedPointer<OutputStream> inner = m_stream->clone(&textStream);
-    next->renderFrom(m_stack, inner.data(), m_context);
+    const QSharedPointer<OutputStream> inner = frame->stream->clone(&textStream);
+    next->renderFrom(frame->stack, inner.data(), frame->context);
     textStream.flush();
     return QVariant::fromValue(markSafe(SafeString(text, SafeString::Safe)));
+}
+
+QVariant BlockVariable::name() const
+{
+    const QSharedPointer<BlockFrame> frame = m_frame.toStrongRef();
+    return frame ? QVariant(frame->name) : QVariant();
 }
 
 Node *BlockNodeFactory::getNode(const QString &tagContent, Parser *p) const

@@ -4,6 +4,9 @@
 
 #include <quillet/node.h>
 
+#include <QtCore/QSharedPointer>
+#include <QtCore/QVariant>
+
 class BlockStack;
 
 class BlockNode : public Quillet::Node
@@ -26,23 +29,34 @@ private:
     Quillet::NodeList m_body;
 };
 
-// What a block body sees as "block": super renders the overridden version of the block, marked safe.
-class BlockVariable : public QObject
+// One render of a block, as its "block" variable reaches it. It lives exactly as long as that render.
+struct BlockFrame {
+    BlockStack *stack;
+    QString name;
+    Quillet::OutputStream *stream;
+    Quillet::Context *context;
+};
+
+// What a block body sees as "block": super renders the overridden version of the block, marked safe. Only a
+// weak reference to the block's render: a copy that outlives it (a script can move one to an outer scope)
+// gives invalid values.
+class BlockVariable
 {
-    Q_OBJECT
+    Q_GADGET
     Q_PROPERTY(QVariant super READ super)
-    Q_PROPERTY(QString name READ name)
+    Q_PROPERTY(QVariant name READ name)
 public:
-    BlockVariable(BlockStack *stack, const QString &name, Quillet::OutputStream *stream, Quillet::Context *c);
+    BlockVariable() = default;
+    explicit BlockVariable(const QSharedPointer<BlockFrame> &frame)
+        : m_frame(frame)
+    {
+    }
 
     QVariant super() const;
-    QString name() const { return m_name; }
+    QVariant name() const;
 
 private:
-    BlockStack *m_stack;
-    QString m_name;
-    Quillet::OutputStream *m_stream;
-    Quillet::Context *m_context;
+    QWeakPointer<BlockFrame> m_frame;
 };
 
 // {% block name %} ... {% endblock [name] %}
@@ -53,5 +67,7 @@ public:
     using AbstractNodeFactory::AbstractNodeFactory;
     Quillet::Node *getNode(const QString &tagContent, Quillet::Parser *p) const override;
 };
+
+Q_DECLARE_METATYPE(BlockVariable)
 
 #endif

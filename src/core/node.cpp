@@ -2,6 +2,7 @@
 #include <quillet/node.h>
 
 #include <quillet/context.h>
+#include <quillet/exception.h>
 #include <quillet/metatype.h>
 #include <quillet/outputstream.h>
 #include <quillet/safestring.h>
@@ -41,9 +42,13 @@ public:
     // shares the compiled code and is safe to use on its own thread.
     static const QRegularExpression &sharedSmartSplitPattern()
     {
+        // The runs and loops are possessive: they match exactly what the plain
+        // ones would (nothing after them could use a character they gave back),
+        // but need no backtracking frame per character, so a quoted string of
+        // any length splits instead of exhausting the matcher's stack at ~40 KB.
         static const QRegularExpression re = [] {
-            QRegularExpression r(QStringLiteral(R"(((?:[^\s\'\"]*(?:(?:"(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*')[^\s'"]*)+)|\S+))"));
-            Q_ASSERT(r.pattern().size() == 72);
+            QRegularExpression r(QStringLiteral(R"(((?:[^\s\'\"]*+(?:(?:"(?:[^"\\]++|\\.)*+"|'(?:[^'\\]++|\\.)*+')[^\s'"]*+)+)|\S+))"));
+            Q_ASSERT(r.pattern().size() == 80);
             r.optimize();
             return r;
         }();
@@ -105,6 +110,12 @@ void Node::streamValueInContext(OutputStream *stream, const QVariant &input, Con
     // no SafeString copy per variable.
     if (type == safeStringTypeId()) {
         writeEscapedIfNeeded(stream, *static_cast<const SafeString *>(input.constData()), c->autoEscape());
+        return;
+    }
+    // Plain text is not safe and carries no flag: escaped exactly when auto-escaping is on.
+    if (type == QMetaType::QString) {
+        const QString &text = *static_cast<const QString *>(input.constData());
+        (*stream) << (c->autoEscape() ? stream->escape(text) : text);
         return;
     }
     if (type == QMetaType::QVariantList) {
@@ -177,8 +188,35 @@ bool NodeList::containsNonText() const
     return m_containsNonText;
 }
 
+namespace
+{
+// Every block tag renders its body through NodeList::render, and include and
+// extends render other templates' lists inside their own: this depth is the
+// depth of the render's call stack, across templates. Each template may nest
+// 256 levels and chains may be 64 templates long, so the two limits together
+// would allow some 16,000 levels; this bound keeps a render well inside a
+// small thread stack (also under AddressSanitizer).
+constexpr int maxRenderDepth = 1024;
+thread_local int renderDepth = 0;
+
+struct RenderDepthScope {
+    RenderDepthScope()
+    {
+        if (renderDepth >= maxRenderDepth) {
+            throw Exception(TagSyntaxError,
+                            QStringLiteral("Templates nested more than %1 levels deep while rendering").arg(maxRenderDepth));
+        }
+        ++renderDepth;
+    }
+    ~RenderDepthScope() { --renderDepth; }
+    RenderDepthScope(const RenderDepthScope &) = delete;
+    RenderDepthScope &operator=(const RenderDepthScope &) = delete;
+};
+} // namespace
+
 void NodeList::render(OutputStream *stream, Context *c) const
 {
+    const RenderDepthScope depth;
     for (const Node *node : *this)
         node->render(stream, c);
 }
@@ -236,6 +274,24 @@ void AbstractNodeFactory::setEngine(Engine *engine)
 QStringList AbstractNodeFactory::smartSplit(const QString &str) const
 {
     Q_D(const AbstractNodeFactory);
+    // Without a quote the pattern's first alternative never matches and the second takes each run of
+    // characters other than its (ASCII) white space, so most tag contents are split without running it.
+    if (!str.contains(QLatin1Char('"')) && !str.contains(QLatin1Char('\''))) {
+        QStringList items;
+        const QChar *data = str.constData();
+        const qsizetype size = str.size();
+        const auto isSpace = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+        for (qsizetype pos = 0; pos < size;) {
+            while (pos < size && isSpace(data[pos].unicode()))
+                ++pos;
+            const qsizetype start = pos;
+            while (pos < size && !isSpace(data[pos].unicode()))
+                ++pos;
+            if (pos > start)
+                items.append(str.mid(start, pos - start));
+        }
+        return items;
+    }
     QStringList items;
     QRegularExpressionMatchIterator it = d->smartSplitRe.globalMatch(str);
     while (it.hasNext())

@@ -3,6 +3,9 @@
 
 #include <QtCore/QTextStream>
 
+#include <algorithm>
+#include <string>
+
 namespace Quillet
 {
 
@@ -18,44 +21,66 @@ OutputStream::OutputStream(QTextStream *stream)
 
 OutputStream::~OutputStream() = default;
 
+namespace
+{
+
+// The entity of a character that HTML escaping replaces, or null.
+inline const char16_t *entityOf(char16_t c)
+{
+    switch (c) {
+    case u'<':
+        return u"&lt;";
+    case u'>':
+        return u"&gt;";
+    case u'&':
+        return u"&amp;";
+    case u'"':
+        return u"&quot;";
+    case u'\'':
+        return u"&#39;";
+    default:
+        return nullptr;
+    }
+}
+
+// Only these five characters are replaced, and all of them lie below 0x40, so most text is rejected by one compare.
+inline bool needsEntity(char16_t c)
+{
+    return c <= u'>' && entityOf(c);
+}
+
+} // namespace
+
 QString OutputStream::escape(const QString &input) const
 {
+    // Most values hold nothing to escape: they come back as they are, shared, without an allocation.
+    const char16_t *data = reinterpret_cast<const char16_t *>(input.constData());
     const qsizetype size = input.size();
-    QString result;
-    // Room for a few entities; the size is computed wide so that huge input cannot overflow it.
-    result.reserve(qMax<qsizetype>(0, qsizetype(double(size) * 1.1)));
+    qsizetype first = 0;
+    while (first < size && !needsEntity(data[first]))
+        ++first;
+    if (first == size)
+        return input;
 
-    // Copy runs of harmless characters in one go; each character is looked at
-    // once, so an ampersand written by a replacement is never escaped again.
-    const QChar *data = input.constData();
-    qsizetype runStart = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        QLatin1String entity;
-        switch (data[i].unicode()) {
-        case u'<':
-            entity = QLatin1String("&lt;");
-            break;
-        case u'>':
-            entity = QLatin1String("&gt;");
-            break;
-        case u'&':
-            entity = QLatin1String("&amp;");
-            break;
-        case u'"':
-            entity = QLatin1String("&quot;");
-            break;
-        case u'\'':
-            entity = QLatin1String("&#39;");
-            break;
-        default:
-            continue;
-        }
-        result.append(data + runStart, i - runStart);
-        result.append(entity);
-        runStart = i + 1;
+    // One pass to size the result exactly, one to fill it. Each character is looked at once, so an ampersand
+    // written by a replacement is never escaped again.
+    qsizetype length = size;
+    for (qsizetype i = first; i < size; ++i) {
+        if (needsEntity(data[i]))
+            length += std::char_traits<char16_t>::length(entityOf(data[i])) - 1;
     }
-    result.append(data + runStart, size - runStart);
-    result.squeeze();
+    QString result(length, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(result.data());
+    out = std::copy(data, data + first, out);
+    for (qsizetype i = first; i < size; ++i) {
+        const char16_t c = data[i];
+        if (const char16_t *entity = c <= u'>' ? entityOf(c) : nullptr) {
+            while (*entity)
+                *out++ = *entity++;
+        } else {
+            *out++ = c;
+        }
+    }
     return result;
 }
 
@@ -76,10 +101,25 @@ QSharedPointer<OutputStream> OutputStream::clone(QTextStream *stream) const
     return QSharedPointer<OutputStream>(new OutputStream(stream));
 }
 
+namespace
+{
+
+// What QTextStream does with a string when no field width pads it: a stream over a QString appends to that
+// string at once, so the text goes there directly, without the stream's per-call formatting checks.
+void write(QTextStream *stream, const QString &text)
+{
+    if (QString *target = stream->string(); target && stream->fieldWidth() == 0)
+        target->append(text);
+    else
+        (*stream) << text;
+}
+
+} // namespace
+
 OutputStream &OutputStream::operator<<(const QString &input)
 {
     if (m_stream)
-        (*m_stream) << input;
+        write(m_stream, input);
     return *this;
 }
 
@@ -88,9 +128,9 @@ OutputStream &OutputStream::operator<<(const SafeString &input)
     if (!m_stream)
         return *this;
     if (input.needsEscape())
-        (*m_stream) << escape(static_cast<const QString &>(input.string()));
+        write(m_stream, escape(static_cast<const QString &>(input.string())));
     else
-        (*m_stream) << static_cast<const QString &>(input.string());
+        write(m_stream, static_cast<const QString &>(input.string()));
     return *this;
 }
 

@@ -22,23 +22,20 @@ namespace
 Exception emptyVariableError(const QString &next, int line, const QString &templateName)
 {
     return Exception(EmptyVariableError, QStringLiteral("Empty variable before \"%1\", line %2, %3")
-                                             .arg(next.left(20))
-                                             .arg(line)
-                                             .arg(templateName));
+                                             .arg(next.left(20), QString::number(line), templateName));
 }
 
 Exception emptyBlockTagError(const QString &content, int line, const QString &templateName)
 {
     return Exception(EmptyBlockTagError, QStringLiteral("Empty block tag before \"%1\", line %2, %3")
-                                             .arg(content.left(20))
-                                             .arg(line)
-                                             .arg(templateName));
+                                             .arg(content.left(20), QString::number(line), templateName));
 }
 
 Exception nullNodeError(const QString &command, int line, const QString &templateName)
 {
     return Exception(EmptyBlockTagError,
-                     QStringLiteral("Failed to get node from %1, line %2, %3").arg(command).arg(line).arg(templateName));
+                     QStringLiteral("Failed to get node from %1, line %2, %3")
+                         .arg(command, QString::number(line), templateName));
 }
 
 Exception unknownTagError(int line, const QString &command)
@@ -101,7 +98,8 @@ Exception tooDeepError(int line, const QString &templateName)
 // An error from a filter expression or a factory, extended with where it happened.
 Exception locatedError(const Exception &e, int line, const QString &templateName)
 {
-    return Exception(e.errorCode(), QStringLiteral("%1, line %2, %3").arg(e.message()).arg(line).arg(templateName));
+    return Exception(e.errorCode(), QStringLiteral("%1, line %2, %3")
+                                        .arg(e.message(), QString::number(line), templateName));
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
+#include <algorithm>
+
 using namespace Quillet;
 
 namespace
@@ -21,6 +23,21 @@ namespace
 const auto pluginSubPath = QStringLiteral("/orbit6/quillet/");
 const auto scriptSuffix = QStringLiteral(".qs");
 const auto scriptableTagsName = QStringLiteral("quillet_scriptabletags");
+
+// dir.entryList({name + '*'}, QDir::NoFilter, QDir::NoSort). For a plain ASCII name that wildcard is a
+// case-insensitive prefix, and testing the prefix on the same sorted listing spares compiling a pattern on
+// every search (the bulk of a fresh engine's first compilation).
+QStringList entriesStartingWith(const QDir &dir, const QString &name)
+{
+    const bool plain = std::all_of(name.cbegin(), name.cend(), [](QChar c) {
+        return c.unicode() < 0x80 && c != u'*' && c != u'?' && c != u'[' && c != u']' && c != u'\\';
+    });
+    if (!plain)
+        return dir.entryList({name + QLatin1Char('*')}, QDir::NoFilter, QDir::NoSort);
+    QStringList entries = dir.entryList(QDir::NoFilter, QDir::NoSort);
+    entries.removeIf([&name](const QString &entry) { return !entry.startsWith(name, Qt::CaseInsensitive); });
+    return entries;
+}
 }
 
 EnginePrivate::EnginePrivate(Engine *engine)
@@ -198,12 +215,16 @@ TagLibraryInterface *Engine::loadLibrary(const QString &name)
 
 PluginHandle EnginePrivate::loadPluginLibrary(const QString &name)
 {
+    // The name is matched as a file name prefix: wildcards or path parts in
+    // it would let a template pick some other file.
+    if (!isPlainLibraryName(name))
+        return {};
     for (const QString &pluginDir : std::as_const(m_pluginDirs)) {
         const QDir dir(pluginDir + pluginSubPath);
         if (!dir.exists())
             continue;
 
-        const QStringList entries = dir.entryList({name + QLatin1Char('*')}, QDir::NoFilter, QDir::NoSort);
+        const QStringList entries = entriesStartingWith(dir, name);
         if (entries.isEmpty())
             continue;
 
@@ -220,8 +241,10 @@ PluginHandle EnginePrivate::loadPluginLibrary(const QString &name)
 
 bool EnginePrivate::isPlainLibraryName(const QString &name)
 {
+    // Neither path parts nor the wildcards of a directory name filter.
+    static const QString forbidden = QStringLiteral("/\\*?[]");
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+        && std::none_of(name.cbegin(), name.cend(), [](QChar c) { return forbidden.contains(c); });
 }
 
 QString EnginePrivate::findScriptLibraryFile(const QString &name) const

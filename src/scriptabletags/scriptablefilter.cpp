@@ -31,6 +31,8 @@ QVariant ScriptableFilter::applyFilter(const QVariant &input, const QVariant &ar
     if (!engine)
         return {};
 
+    // Declared first, so that the wrappers go only after every value that refers to them.
+    CallScopedSafeStrings callWrappers;
     QJSValue scriptInput;
     if (input.typeId() == QMetaType::QVariantList) {
         const QVariantList list = input.toList();
@@ -45,7 +47,7 @@ QVariant ScriptableFilter::applyFilter(const QVariant &input, const QVariant &ar
             }
         }
     } else if (isSafeString(input)) {
-        scriptInput = wrapSafeString(engine, getSafeString(input));
+        scriptInput = callWrappers.wrap(engine, getSafeString(input));
     } else if (input.canConvert<QObject *>()) {
         scriptInput = wrapForeignObject(engine, input.value<QObject *>());
     } else {
@@ -55,7 +57,7 @@ QVariant ScriptableFilter::applyFilter(const QVariant &input, const QVariant &ar
 
     QJSValue scriptArgument;
     if (argument.metaType() == QMetaType::fromType<SafeString>()) {
-        scriptArgument = wrapSafeString(engine, getSafeString(argument));
+        scriptArgument = callWrappers.wrap(engine, getSafeString(argument));
     } else {
         keepObjectsOwnedByCpp(argument);
         scriptArgument = engine->toScriptValue(argument);

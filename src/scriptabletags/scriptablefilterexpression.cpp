@@ -26,23 +26,25 @@ void ScriptableFilterExpression::init(const QString &content, Parser *parser)
     m_filterExpression = FilterExpression(content, parser);
 }
 
-QVariant ScriptableFilterExpression::resolve(ScriptableContext *c)
+QJSValue ScriptableFilterExpression::resolve(ScriptableContext *c)
 {
-    if (!c || !c->context())
+    QJSEngine *engine = m_engine ? m_engine : qjsEngine(this);
+    if (!engine || !c || !c->context())
         return {};
     QVariant value;
     // Filters run here and may throw.
     try {
         value = m_filterExpression.resolve(c->context());
     } catch (const Exception &e) {
-        throwToScript(m_engine ? m_engine : qjsEngine(this), e);
+        throwToScript(engine, e);
         return {};
     }
-    QJSEngine *engine = m_engine ? m_engine : qjsEngine(this);
-    if (engine && isSafeString(value))
-        return wrapSafeString(engine, getSafeString(value)).toVariant();
+    // A script value, not a bare QObject pointer that the collector could
+    // free before the script gets it.
+    if (isSafeString(value))
+        return wrapSafeString(engine, getSafeString(value));
     keepObjectsOwnedByCpp(value);
-    return value;
+    return engine->toScriptValue(value);
 }
 
 bool ScriptableFilterExpression::isTrue(ScriptableContext *c)

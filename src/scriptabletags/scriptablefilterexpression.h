@@ -8,6 +8,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QVariant>
+#include <QtQml/QJSValue>
 
 class QJSEngine;
 class ScriptableContext;
@@ -29,7 +30,7 @@ public:
     void init(const QString &content, Quillet::Parser *parser);
 
 public Q_SLOTS:
-    QVariant resolve(ScriptableContext *c);
+    QJSValue resolve(ScriptableContext *c);
     bool isTrue(ScriptableContext *c);
     bool equals(ScriptableFilterExpression *other, ScriptableContext *scriptableC);
 

@@ -81,8 +81,11 @@ Node *ScriptableNodeFactory::getNode(const QString &tagContent, Parser *p) const
     if (!m_scriptEngine)
         throw Exception(TagSyntaxError, QStringLiteral("Script tag library for tag %1 is gone").arg(tagName));
 
-    auto *scriptableParser = new ScriptableParser(p, m_scriptEngine);
-    const QJSValue parserValue = wrapOwnedObject(m_scriptEngine, scriptableParser);
+    // One per tag: the garbage collector frees it once the script lets it go.
+    // It only watches the parser, so a script may keep or destroy() it.
+    auto *scriptableParser = new ScriptableParser(p);
+    QJSEngine::setObjectOwnership(scriptableParser, QJSEngine::JavaScriptOwnership);
+    const QJSValue parserValue = m_scriptEngine->newQObject(scriptableParser);
     const ScriptCallResult result =
         callScriptFunction(m_scriptEngine, m_factoryMethod, m_factoryMethod, {QJSValue(tagContent), parserValue});
     if (result.failed)

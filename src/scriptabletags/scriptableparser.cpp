@@ -58,9 +58,7 @@ void ScriptableParser::skipPast(const QString &tag)
 
 QJSValue ScriptableParser::takeNextToken()
 {
-    QJSEngine *engine = qobject_cast<QJSEngine *>(parent());
-    if (!engine)
-        engine = qjsEngine(this);
+    QJSEngine *engine = qjsEngine(this);
     if (!m_parser || !engine || !m_parser->hasNextToken())
         return {};
     const Token token = m_parser->takeNextToken();

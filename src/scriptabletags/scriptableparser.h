@@ -16,9 +16,10 @@ class Parser;
 }
 
 /// Lets a script tag factory parse the body of its tag and read tokens.
-/// Its parent is the script engine. The parser lives for one compilation
-/// only, while scripts may keep the wrapper: once the parser is gone every
-/// call does nothing.
+/// It has no parent and belongs to the script engine, whose garbage
+/// collector frees it. The parser lives for one compilation only, while
+/// scripts may keep the wrapper: once the parser is gone every call does
+/// nothing.
 class QUILLET_AUTOTEST_EXPORT ScriptableParser : public QObject
 {
     Q_OBJECT

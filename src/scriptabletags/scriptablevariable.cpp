@@ -26,16 +26,18 @@ void ScriptableVariable::init(const QString &name)
     m_variable = Variable(name);
 }
 
-QVariant ScriptableVariable::resolve(ScriptableContext *c)
+QJSValue ScriptableVariable::resolve(ScriptableContext *c)
 {
-    if (!c || !c->context())
+    QJSEngine *engine = m_engine ? m_engine : qjsEngine(this);
+    if (!engine || !c || !c->context())
         return {};
     const QVariant value = m_variable.resolve(c->context());
-    QJSEngine *engine = m_engine ? m_engine : qjsEngine(this);
-    if (engine && isSafeString(value))
-        return wrapSafeString(engine, getSafeString(value)).toVariant();
+    // Handed over as a script value: a wrapper passed back as a bare QObject
+    // pointer could be collected before the script gets it.
+    if (isSafeString(value))
+        return wrapSafeString(engine, getSafeString(value));
     keepObjectsOwnedByCpp(value);
-    return value;
+    return engine->toScriptValue(value);
 }
 
 bool ScriptableVariable::isTrue(ScriptableContext *c)

@@ -8,6 +8,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QVariant>
+#include <QtQml/QJSValue>
 
 class QJSEngine;
 class ScriptableContext;
@@ -24,7 +25,7 @@ public:
     void init(const QString &name);
 
 public Q_SLOTS:
-    QVariant resolve(ScriptableContext *c);
+    QJSValue resolve(ScriptableContext *c);
     bool isTrue(ScriptableContext *c);
 
 private:

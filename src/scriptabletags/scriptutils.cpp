@@ -100,9 +100,24 @@ void keepObjectsOwnedByCpp(const QVariant &value)
 
 QJSValue wrapSafeString(QJSEngine *engine, const SafeString &string)
 {
-    auto *wrapper = new ScriptableSafeString(engine);
+    // No parent: the garbage collector frees it once the script lets it go.
+    auto *wrapper = new ScriptableSafeString;
     wrapper->setContent(string);
-    return wrapOwnedObject(engine, wrapper);
+    QJSEngine::setObjectOwnership(wrapper, QJSEngine::JavaScriptOwnership);
+    return engine->newQObject(wrapper);
+}
+
+CallScopedSafeStrings::CallScopedSafeStrings() = default;
+
+CallScopedSafeStrings::~CallScopedSafeStrings() = default;
+
+QJSValue CallScopedSafeStrings::wrap(QJSEngine *engine, const SafeString &string)
+{
+    auto wrapper = std::make_unique<ScriptableSafeString>();
+    wrapper->setContent(string);
+    const QJSValue value = wrapOwnedObject(engine, wrapper.get());
+    m_wrappers.push_back(std::move(wrapper));
+    return value;
 }
 
 void throwToScript(QJSEngine *engine, const Exception &e)

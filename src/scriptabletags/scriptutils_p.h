@@ -7,6 +7,9 @@
 
 #include <QtQml/QJSValue>
 
+#include <memory>
+#include <vector>
+
 class QJSEngine;
 class QObject;
 
@@ -38,8 +41,29 @@ QJSValue wrapForeignObject(QJSEngine *engine, QObject *object);
 /// otherwise takes over parentless objects that reach it through a QVariant.
 void keepObjectsOwnedByCpp(const QVariant &value);
 
-/// A new safe-string wrapper holding @p string, a child of @p engine.
+/// A new safe-string wrapper holding @p string, without a parent and owned
+/// by the script engine: its garbage collector (or a script's destroy())
+/// frees it. Read it only while holding the returned value.
 QJSValue wrapSafeString(QJSEngine *engine, const SafeString &string);
+
+/// Safe-string wrappers for the arguments of one call into a script (a
+/// filter's input and argument), deleted when this goes out of scope.
+/// Made and deleted by C++, they leave nothing behind, where the garbage
+/// collector keeps a little memory for every object it frees. Scripts that
+/// keep one find a dead wrapper, and cannot destroy() it.
+class CallScopedSafeStrings
+{
+public:
+    CallScopedSafeStrings();
+    ~CallScopedSafeStrings();
+    CallScopedSafeStrings(const CallScopedSafeStrings &) = delete;
+    CallScopedSafeStrings &operator=(const CallScopedSafeStrings &) = delete;
+
+    QJSValue wrap(QJSEngine *engine, const SafeString &string);
+
+private:
+    std::vector<std::unique_ptr<QObject>> m_wrappers;
+};
 
 /// Raises @p e as a script error from C++ code that a script called. The
 /// error keeps its code, so that errorFromScript() can restore it. Without

@@ -49,8 +49,11 @@ namespace
 
 QString buildPattern()
 {
-    const QString doubleQuoted = QStringLiteral(R"("[^"\\]*(?:\\.[^"\\]*)*")");
-    const QString singleQuoted = QStringLiteral(R"('[^'\\]*(?:\\.[^'\\]*)*')");
+    // Possessive runs and loops match what plain ones would (what follows them
+    // can never use a character they give back), without one backtracking frame
+    // per escape, so a string of many escapes cannot exhaust the matcher's stack.
+    const QString doubleQuoted = QStringLiteral(R"("[^"\\]*+(?:\\.[^"\\]*+)*+")");
+    const QString singleQuoted = QStringLiteral(R"('[^'\\]*+(?:\\.[^'\\]*+)*+')");
     const QString number = QStringLiteral(R"([-+\.]?\d[\d\.e]*)");
     const QString name = QStringLiteral("[abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.]+");
     const QString open = QRegularExpression::escape(QStringLiteral("_("));
@@ -67,7 +70,7 @@ QString buildPattern()
         + QLatin1Char('|') + number + QLatin1Char('|') + filterSep + QLatin1String("\\w+|") + argSep
         + QLatin1String("(?:") + constant + QLatin1Char('|') + localized + QLatin1Char('|') + name + QLatin1Char('|')
         + number + QLatin1Char('|') + filterSep + QLatin1String("\\w+)");
-    Q_ASSERT(pattern.size() == 620);
+    Q_ASSERT(pattern.size() == 644);
     return pattern;
 }
 
@@ -84,15 +87,67 @@ QRegularExpression filterPattern()
     return re;
 }
 
+// Characters of the pattern's word class (filter names) and of its name alternative.
+bool isWordChar(char16_t u)
+{
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
+}
+
+bool isNameChar(char16_t u)
+{
+    return isWordChar(u) || u == u'.';
+}
+
 // Only characters of the pattern's name alternative.
 bool isPlainName(const QString &text)
 {
     for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
-        const bool nameChar = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
-            || u == u'_' || u == u'.';
-        if (!nameChar)
+        if (!isNameChar(ch.unicode()))
             return false;
+    }
+    return true;
+}
+
+// The pieces the pattern cuts from the common forms, found without running it: a name, then filters
+// "|word" with arguments ":name", ":"text"" or ':'text'' (quoted text without backslashes). Each piece is
+// the one the pattern's first matching alternative takes there, so handling them gives the same result;
+// false for anything else, which is left to the pattern.
+bool splitCommonForm(const QString &text, QList<std::pair<qsizetype, qsizetype>> *pieces)
+{
+    const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype size = text.size();
+    qsizetype pos = 0;
+    while (pos < size && isNameChar(data[pos]))
+        ++pos;
+    if (pos == 0)
+        return false;
+    pieces->append({0, pos});
+    while (pos < size) {
+        const qsizetype start = pos++;
+        if (data[start] == u'|') {
+            while (pos < size && isWordChar(data[pos]))
+                ++pos;
+            if (pos == start + 1)
+                return false;
+        } else if (data[start] == u':' && pos < size) {
+            const char16_t first = data[pos];
+            if (first == u'"' || first == u'\'') {
+                ++pos;
+                while (pos < size && data[pos] != first && data[pos] != u'\\')
+                    ++pos;
+                if (pos == size || data[pos] != first)
+                    return false;
+                ++pos;
+            } else {
+                while (pos < size && isNameChar(data[pos]))
+                    ++pos;
+                if (pos == start + 1)
+                    return false;
+            }
+        } else {
+            return false;
+        }
+        pieces->append({start, pos - start});
     }
     return true;
 }
@@ -105,7 +160,7 @@ Exception someCharactersError(const QString &skipped)
 
 Exception remainderError(const QString &remainder, const QString &whole)
 {
-    return Exception(TagSyntaxError, QStringLiteral("Could not parse the remainder, %1 from %2").arg(remainder).arg(whole));
+    return Exception(TagSyntaxError, QStringLiteral("Could not parse the remainder, %1 from %2").arg(remainder, whole));
 }
 
 Exception missingArgumentError(const QString &filterName)
@@ -167,16 +222,8 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
         return;
     }
 
-    qsizetype pos = 0;
-    const QRegularExpression pattern = filterPattern();
-    QRegularExpressionMatchIterator it = pattern.globalMatch(varString);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        const qsizetype start = match.capturedStart();
-        if (start != pos)
-            throw someCharactersError(varString.mid(pos, start - pos));
-
-        const QString subString = match.captured();
+    // One piece of the expression, as the pattern matched it at @p start.
+    const auto handle = [&](qsizetype start, const QString &subString) {
         if (subString.startsWith(QLatin1Char('|'))) {
             const QString name = subString.mid(1);
             if (!parser)
@@ -201,6 +248,25 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
         } else {
             d->m_variable = Variable(subString);
         }
+    };
+
+    QList<std::pair<qsizetype, qsizetype>> pieces;
+    if (splitCommonForm(varString, &pieces)) {
+        for (const auto &[start, length] : std::as_const(pieces))
+            handle(start, varString.mid(start, length));
+        guard.release();
+        return;
+    }
+
+    qsizetype pos = 0;
+    const QRegularExpression pattern = filterPattern();
+    QRegularExpressionMatchIterator it = pattern.globalMatch(varString);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        const qsizetype start = match.capturedStart();
+        if (start != pos)
+            throw someCharactersError(varString.mid(pos, start - pos));
+        handle(start, match.captured());
         pos = start + match.capturedLength();
     }
     if (pos < varString.size())
@@ -281,7 +347,20 @@ QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c) 
         value = filter->applyFilter(value, argument, autoEscape);
 
         const int type = value.userType();
-        if (type == safeStringTypeId() || type == QMetaType::QString) {
+        if (type == safeStringTypeId()) {
+            // Re-wrapped only when a mark changes: an unchanged SafeString is already what re-wrapping gives.
+            const SafeString *returned = static_cast<const SafeString *>(value.constData());
+            const bool makeSafe = filter->isSafe() && beforeSafe;
+            if ((makeSafe && !returned->isSafe())
+                || (!makeSafe && beforeNeedsEscape && !returned->isSafe() && !returned->needsEscape())) {
+                SafeString result = *returned;
+                if (makeSafe)
+                    result.setSafety(SafeString::Safe);
+                else
+                    result.setNeedsEscape(true);
+                value = QVariant::fromValue(result);
+            }
+        } else if (type == QMetaType::QString) {
             SafeString result = getSafeString(value);
             if (filter->isSafe() && beforeSafe)
                 result.setSafety(SafeString::Safe);

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cmath>
+#include <iterator>
+#include <type_traits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -42,6 +44,28 @@ const QString &qstringOf(const QVariant &v)
 const MetaEnumVariable &enumOf(const QVariant &v)
 {
     return *static_cast<const MetaEnumVariable *>(v.constData());
+}
+
+// The decimal digits of @p value, with a minus sign when negative: what QString::number gives in base 10.
+template<typename Integer>
+QString decimal(Integer value)
+{
+    char16_t buffer[24];
+    char16_t *end = buffer + std::size(buffer);
+    char16_t *p = end;
+    // Digits of the magnitude as unsigned, so that the most negative value needs no special case.
+    using Unsigned = std::make_unsigned_t<Integer>;
+    bool negative = false;
+    if constexpr (std::is_signed_v<Integer>)
+        negative = value < 0;
+    Unsigned magnitude = negative ? Unsigned(0) - Unsigned(value) : Unsigned(value);
+    do {
+        *--p = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (negative)
+        *--p = u'-';
+    return QString(reinterpret_cast<const QChar *>(p), end - p);
 }
 
 } // namespace
@@ -103,6 +127,19 @@ SafeString getSafeString(const QVariant &input)
         return *static_cast<const SafeString *>(input.constData());
     if (id == QMetaType::QString)
         return SafeString(qstringOf(input), SafeString::NotSafe);
+    // Integers are the most common values after text; Qt's conversion gives their plain decimal digits too.
+    switch (id) {
+    case QMetaType::Int:
+        return SafeString(decimal(*static_cast<const int *>(input.constData())), SafeString::NotSafe);
+    case QMetaType::LongLong:
+        return SafeString(decimal(*static_cast<const qlonglong *>(input.constData())), SafeString::NotSafe);
+    case QMetaType::UInt:
+        return SafeString(decimal(*static_cast<const uint *>(input.constData())), SafeString::NotSafe);
+    case QMetaType::ULongLong:
+        return SafeString(decimal(*static_cast<const qulonglong *>(input.constData())), SafeString::NotSafe);
+    default:
+        break;
+    }
     QString text;
     if (!QMetaType::convert(input.metaType(), input.constData(), QMetaType::fromType<QString>(), &text))
         text.clear();

@@ -63,6 +63,21 @@ QVariant qtNamespaceEnum(const QString &name)
     return QVariant();
 }
 
+// False when the C locale cannot read @p text as a number: it starts with a quote, an underscore or a letter
+// that begins neither "inf" nor "nan". Names are most operands, and the locale's parsers are slow to refuse them.
+bool mayBeNumber(const QString &text)
+{
+    if (text.isEmpty())
+        return true;
+    const char16_t first = text.front().unicode();
+    if (first == u'"' || first == u'\'' || first == u'_')
+        return false;
+    const char16_t lower = first | 0x20;
+    if (lower >= u'a' && lower <= u'z')
+        return lower == u'i' || lower == u'n';
+    return true;
+}
+
 } // namespace
 
 void VariablePrivate::parse(const QString &var)
@@ -79,17 +94,19 @@ void VariablePrivate::parse(const QString &var)
     if (text.endsWith(QLatin1Char('.')))
         throw Exception(TagSyntaxError, QStringLiteral("Variable may not end with a dot: %1").arg(text));
 
-    const QLocale c = QLocale::c();
-    bool ok = false;
-    const int intValue = c.toInt(text, &ok);
-    if (ok) {
-        m_literal = intValue;
-        return;
-    }
-    const double doubleValue = c.toDouble(text, &ok);
-    if (ok) {
-        m_literal = doubleValue;
-        return;
+    if (mayBeNumber(text)) {
+        const QLocale c = QLocale::c();
+        bool ok = false;
+        const int intValue = c.toInt(text, &ok);
+        if (ok) {
+            m_literal = intValue;
+            return;
+        }
+        const double doubleValue = c.toDouble(text, &ok);
+        if (ok) {
+            m_literal = doubleValue;
+            return;
+        }
     }
 
     if (text.startsWith(QLatin1Char('"')) || text.startsWith(QLatin1Char('\''))) {
@@ -101,7 +118,13 @@ void VariablePrivate::parse(const QString &var)
         throw Exception(TagSyntaxError,
                         QStringLiteral("Variables and attributes may not begin with underscores: %1").arg(text));
 
-    m_lookups = text.split(QLatin1Char('.'), Qt::KeepEmptyParts, Qt::CaseSensitive);
+    // What text.split('.') gives (empty parts kept), without the general splitter's cost per call.
+    m_lookups.clear();
+    m_lookups.reserve(text.count(QLatin1Char('.')) + 1);
+    qsizetype start = 0;
+    for (qsizetype dot; (dot = text.indexOf(QLatin1Char('.'), start)) >= 0; start = dot + 1)
+        m_lookups.append(text.mid(start, dot - start));
+    m_lookups.append(text.mid(start));
 }
 
 void VariablePrivate::prepareResolution()
@@ -183,10 +206,39 @@ QVariant Variable::resolve(Context *c) const
                 value = c->lookup(lookups.first());
             next = 1;
         }
+        // A key found in a hash or map is stepped into in place: the container stays owned by `value` (or by
+        // a container it holds), and only the value reached last is copied out of it.
+        const QVariant *current = &value;
         for (const qsizetype size = lookups.size(); next < size; ++next) {
-            value = MetaType::lookup(value, lookups.at(next));
-            if (!value.isValid())
+            const QString &key = lookups.at(next);
+            const QVariant *inPlace = nullptr;
+            if (current->typeId() == QMetaType::QVariantHash) {
+                const auto &hash = *static_cast<const QVariantHash *>(current->constData());
+                const auto it = hash.constFind(key);
+                if (it != hash.cend())
+                    inPlace = &it.value();
+            } else if (current->typeId() == QMetaType::QVariantMap) {
+                const auto &map = *static_cast<const QVariantMap *>(current->constData());
+                const auto it = map.constFind(key);
+                if (it != map.cend())
+                    inPlace = &it.value();
+            }
+            if (inPlace) {
+                if (!inPlace->isValid())
+                    return QVariant();
+                current = inPlace;
+                continue;
+            }
+            QVariant stepped = MetaType::lookup(*current, key);
+            if (!stepped.isValid())
                 return QVariant();
+            value = std::move(stepped);
+            current = &value;
+        }
+        if (current != &value) {
+            // Copied before `value`, which may own it, is replaced.
+            QVariant reached = *current;
+            value = std::move(reached);
         }
     } else {
         value = d->m_resolvedLiteral;

@@ -117,6 +117,8 @@ private Q_SLOTS:
     void mediaFinder();
     void stateDoesNotOutliveRender();
     void failedRenderRestoresContext();
+    void renderErrors_data();
+    void renderErrors();
 
     void syntaxErrors_data();
     void syntaxErrors();
@@ -322,6 +324,8 @@ void TestDefaultTags::stateful_data()
         "{{ p.name }} {% endfor %}", s, "[staff]Ann Ben [guest]Cid [staff]Dee ");
     row("ifchanged else", "{% for x in dupes %}{% ifchanged x %}{{ x }}{% else %}.{% endifchanged %}{% endfor %}", s,
         "1.2..31");
+    row("ifchanged forloop", "{% for i in 'abc'|make_list %}{% ifchanged forloop %}{{ i }}{% endifchanged %}{% endfor %}",
+        s, "abc");
     row("ifchanged restarts with inner loop",
         "{% for row in grid %}{% for x in list %}{% ifchanged %}{{ x }}{% endifchanged %}{% endfor %}|{% endfor %}", s,
         "123|123|");
@@ -346,6 +350,11 @@ void TestDefaultTags::output_data()
     row("filter chain with argument", "{% filter lower|cut:\"b\" %}AB{{ word }}{% endfilter %}", s, "aac");
     row("filter keeps escaped body", "{% filter lower %}{{ name }}{% endfilter %}", s, "&lt;bob &amp; co&gt;");
     row("filter force_escape", "{% filter force_escape %}<i>{% endfilter %}", s, "&lt;i&gt;");
+    row("filter escapes variable arguments", "{% filter upper|add:name %}<b>{% endfilter %}", s,
+        "<B>&lt;Bob &amp; Co&gt;");
+    row("filter variable arguments unescaped", "{% filter add:name %}<b>{% endfilter %}", s, "<b><Bob & Co>", false);
+    row("filter argument after a quoted bar", "{% filter cut:\"|\"|add:name %}a|b{% endfilter %}", s,
+        "ab&lt;Bob &amp; Co&gt;");
     row("spaceless", "{% spaceless %}<p>\n  <a> x </a>\t</p> <b>{% endspaceless %}", s, "<p><a> x </a></p><b>");
     row("spaceless keeps other spaces", "{% spaceless %} a  b {% endspaceless %}", s, " a  b ");
     row("autoescape off", "{% autoescape off %}{{ name }}{% endautoescape %}|{{ name }}", s,
@@ -413,6 +422,7 @@ void TestDefaultTags::oddValues_data()
     row("unpack non-list items", "{% for a, b in list %}[{{ a }}{{ b }}]{% endfor %}", s, "[1][2][3]");
     row("range of text", "[{% range word as i %}x{% endrange %}]", s, "[]");
     row("range with variable step 0", "[{% range 0 5 zero as i %}x{% endrange %}]", s, "[]");
+    row("range at the iteration limit", "[{% range 0 3000000 3 as i %}{% endrange %}]", s, "[]");
     row("range past the int range", "{% range 2147483646 2147483648 as i %}{{ i }},{% endrange %}", s,
         "2147483646,2147483647,");
     row("widthratio overflow", "[{% widthratio 1e300 1e-300 1e300 %}]", s, "[]");
@@ -509,6 +519,38 @@ void TestDefaultTags::failedRenderRestoresContext()
     QCOMPARE(c.stackHash(0), values);
     QVERIFY(c.stackHash(1).isEmpty());
     QVERIFY(c.autoEscape());
+}
+
+void TestDefaultTags::renderErrors_data()
+{
+    QTest::addColumn<QString>("templateText");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("message");
+
+    const auto error = [](const char *name, const char *text, const char *output, const char *message) {
+        QTest::newRow(name) << u8(text) << u8(output) << u8(message);
+    };
+    error("range above the limit", "[{% range 1000001 as i %}x{% endrange %}]", "[",
+          "'range' tag would loop 1000001 times, more than the limit of 1000000");
+    error("range above the limit counting down", "[{% range 0 -3000000 -2 as i %}x{% endrange %}]", "[",
+          "'range' tag would loop 1500000 times, more than the limit of 1000000");
+    error("range bound from a variable", "{% for x in list %}{{ x }}{% range big as i %}ab{% endrange %}{% endfor %}", "1",
+          "'range' tag would loop 30000000 times, more than the limit of 1000000");
+}
+
+void TestDefaultTags::renderErrors()
+{
+    QFETCH(QString, templateText);
+    QFETCH(QString, output);
+    QFETCH(QString, message);
+
+    const Template t = m_engine.newTemplate(templateText, QStringLiteral("t"));
+    QVERIFY2(t->error() == NoError, qPrintable(t->errorString()));
+    Context c(QVariantHash{{QStringLiteral("list"), QVariantList{1, 2}}, {QStringLiteral("big"), 30000000}});
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
+    QCOMPARE(t->render(&c), output);
+    QCOMPARE(t->error(), TagSyntaxError);
+    QCOMPARE(t->errorString(), message);
 }
 
 void TestDefaultTags::syntaxErrors_data()

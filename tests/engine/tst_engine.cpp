@@ -415,6 +415,11 @@ void TestEngine::pluginSearch_data()
     QTest::newRow("no paths") << QStringList{} << lib << QString();
     QTest::newRow("empty name") << QStringList{QStringLiteral("junk")} << QString() << QString();
     QTest::newRow("wildcard name") << QStringList{QStringLiteral("other")} << QStringLiteral("*") << QString();
+    // Name filter wildcards in a name that would otherwise match a plug-in.
+    QTest::newRow("trailing star") << QStringList{QStringLiteral("first")} << QStringLiteral("engtest_l*") << QString();
+    QTest::newRow("question mark") << QStringList{QStringLiteral("first")} << QStringLiteral("engtest_li?") << QString();
+    QTest::newRow("character set") << QStringList{QStringLiteral("first")} << QStringLiteral("[e]ngtest_lib")
+                                   << QString();
     QTest::newRow("name with path")
         << QStringList{QStringLiteral("second")} << QStringLiteral("../../first/orbit6/quillet/engtest_lib")
         << QString();
@@ -632,6 +637,8 @@ void TestEngine::scriptLibraryNameMustBePlain_data()
     QTest::newRow("escapes the plug-in directory") << QStringLiteral("../../tmp/evil") << false;
     QTest::newRow("sub-directory") << QStringLiteral("sub/evil") << false;
     QTest::newRow("backslash") << QStringLiteral("sub\\evil") << false;
+    QTest::newRow("wildcards") << QStringLiteral("e?i*") << false;
+    QTest::newRow("brackets") << QStringLiteral("[e]vil") << false;
     QTest::newRow("dot") << QStringLiteral(".") << false;
     QTest::newRow("dot dot") << QStringLiteral("..") << false;
     QTest::newRow("empty") << QString() << false;

@@ -89,6 +89,15 @@ void TestFilterExpression::parse_data()
                                        << QStringList{"upper"};
     QTest::newRow("argument with filter-like text") << "a|arg:\"|x:y\"" << true << QVariant() << QStringList{"a"}
                                                     << QStringList{"arg"};
+    // The common forms are cut without the pattern; these border on the forms left to it.
+    QTest::newRow("single-quoted argument") << "foo|arg:'x y'|upper" << true << QVariant() << QStringList{"foo"}
+                                            << QStringList{"arg", "upper"};
+    QTest::newRow("dotted name argument") << "foo|arg:bar.baz|upper" << true << QVariant() << QStringList{"foo"}
+                                          << QStringList{"arg", "upper"};
+    QTest::newRow("escaped quote in argument") << "foo|arg:\"a\\\"b\"|upper" << true << QVariant()
+                                               << QStringList{"foo"} << QStringList{"arg", "upper"};
+    QTest::newRow("localized argument") << "foo|arg:_(\"x\")" << true << QVariant() << QStringList{"foo"}
+                                        << QStringList{"arg"};
 }
 
 void TestFilterExpression::parse()
@@ -136,6 +145,15 @@ void TestFilterExpression::errors_data()
                                                 << "Variable may not end with a dot: a.";
     QTest::newRow("unterminated string") << "\"abc" << int(TagSyntaxError)
                                          << "Could not parse the remainder, \"abc from \"abc";
+    QTest::newRow("second quoted argument") << "a|arg:\"x\":'y'" << int(TagSyntaxError)
+                                            << "Could not parse the remainder, :'y' from a|arg:\"x\":'y'";
+    QTest::newRow("dot after filter name") << "a|upper.x" << int(TagSyntaxError)
+                                           << "Could not parse the remainder, .x from a|upper.x";
+    QTest::newRow("bar without filter name") << "a|" << int(TagSyntaxError)
+                                             << "Could not parse the remainder, | from a|";
+    QTest::newRow("unterminated argument") << "a|arg:\"x" << int(TagSyntaxError)
+                                           << "Could not parse the remainder, :\"x from a|arg:\"x";
+    QTest::newRow("first error wins") << "x|nosuch:'a':'b'" << int(UnknownFilterError) << "Unknown filter: nosuch";
 }
 
 void TestFilterExpression::errors()

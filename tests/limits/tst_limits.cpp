@@ -109,9 +109,12 @@ private Q_SLOTS:
     void initTestCase();
     void nestingBound_data();
     void nestingBound();
-    void deepestIncludeChainOfDeepestTemplates();
+    void renderDepthAcrossTemplates_data();
+    void renderDepthAcrossTemplates();
     void floods_data();
     void floods();
+    void hugeTagArguments_data();
+    void hugeTagArguments();
     void hundredMegabyteLine();
     void deepJsonContext_data();
     void deepJsonContext();
@@ -187,19 +190,38 @@ void TestLimits::nestingBound()
     QVERIFY(t->errorString().endsWith(QStringLiteral(", deep")));
 }
 
-void TestLimits::deepestIncludeChainOfDeepestTemplates()
+void TestLimits::renderDepthAcrossTemplates_data()
 {
-    // The deepest render the limits allow: every template of the longest chain nested as deep as one may be,
-    // each compiled when its include renders, at the bottom of the stack of the ones above it.
-    for (int i = 0; i <= maxChain; ++i) {
-        const QString leaf = i < maxChain ? QStringLiteral("{% include \"c%1\" %}").arg(i + 1) : QStringLiteral("end");
-        m_loader->add(QStringLiteral("c%1").arg(i),
+    QTest::addColumn<int>("templates");
+    QTest::addColumn<QString>("expected");
+    // Templates nested as deep as one may be, each including the next inside its innermost tag. Four of them
+    // reach the render bound exactly, the last one compiled at the bottom of the stack of the ones above it.
+    QTest::newRow("deepest render") << 4 << QStringLiteral("end");
+    QTest::newRow("one template more") << 5 << QString();
+    // What the per-template and the chain limits alone would allow: some 16,000 levels.
+    QTest::newRow("longest chain of deepest templates") << maxChain + 1 << QString();
+}
+
+void TestLimits::renderDepthAcrossTemplates()
+{
+    QFETCH(int, templates);
+    QFETCH(QString, expected);
+    const QString prefix = QStringLiteral("d%1-").arg(templates);
+    for (int i = 0; i < templates; ++i) {
+        const QString leaf = i + 1 < templates ? QStringLiteral("{% include \"%1%2\" %}").arg(prefix).arg(i + 1)
+                                               : QStringLiteral("end");
+        m_loader->add(prefix + QString::number(i),
                       nested(maxDepth - 1, QStringLiteral("{% if yes %}"), QStringLiteral("{% endif %}"), leaf));
     }
-    const Template t = m_engine->loadByName(QStringLiteral("c0"));
+    const Template t = m_engine->loadByName(prefix + QLatin1Char('0'));
     QCOMPARE(t->error(), NoError);
-    QCOMPARE(render(t), QStringLiteral("end"));
-    QCOMPARE(t->error(), NoError);
+    QCOMPARE(render(t), expected);
+    if (expected.isEmpty()) {
+        QCOMPARE(t->error(), TagSyntaxError);
+        QCOMPARE(t->errorString(), QStringLiteral("Templates nested more than 1024 levels deep while rendering"));
+    } else {
+        QCOMPARE(t->error(), NoError);
+    }
 }
 
 void TestLimits::floods_data()
@@ -236,6 +258,36 @@ void TestLimits::floods()
             QCOMPARE(render(t), text);
     }
     m_engine->setSmartTrimEnabled(false);
+}
+
+void TestLimits::hugeTagArguments_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    // Quoted tag arguments are split by a regular expression; long ones once exhausted its stack and failed.
+    const int size = 1000000;
+    const QString plain(size, QLatin1Char('y'));
+    // Half a million escaped quotes: the value holds one quote for each.
+    const QString escapedSingle = QStringLiteral("\\'").repeated(size / 2);
+    const QString escapedDouble = QStringLiteral("\\\"").repeated(size / 2);
+    QTest::newRow("plain string") << QStringLiteral("{% with v=\"%1\" %}{{ v|length }}{% endwith %}").arg(plain)
+                                  << QString::number(size);
+    QTest::newRow("escaped quotes") << QStringLiteral("{% with v='%1' %}{{ v|length }}{% endwith %}").arg(escapedSingle)
+                                    << QString::number(size / 2);
+    QTest::newRow("many arguments") << QStringLiteral("{% firstof %1\"last\" %}").arg(QStringLiteral("empty ").repeated(size / 6))
+                                    << QStringLiteral("last");
+    QTest::newRow("variable literal") << QStringLiteral("{{ \"%1\"|length }}").arg(plain) << QString::number(size);
+    QTest::newRow("variable literal of escapes") << QStringLiteral("{{ \"%1\"|length }}").arg(escapedDouble)
+                                                 << QString::number(size / 2);
+}
+
+void TestLimits::hugeTagArguments()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const Template t = m_engine->newTemplate(text, QStringLiteral("arguments"));
+    QCOMPARE(t->errorString().left(200), QString());
+    QCOMPARE(render(t), expected);
 }
 
 void TestLimits::hundredMegabyteLine()

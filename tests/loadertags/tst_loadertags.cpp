@@ -80,6 +80,7 @@ private Q_SLOTS:
     void templateValue();
     void includeKeepsMedia();
     void blocksRenderedTwice();
+    void blockVariableEndsWithBlock();
 
 private:
     static void setUpEngine(Engine *engine, const Templates &templates);
@@ -390,6 +391,30 @@ void TestLoaderTags::blocksRenderedTwice()
     QCOMPARE(t->render(&c), QStringLiteral("mA"));
     const Template base = engine.loadByName(QStringLiteral("base"));
     QCOMPARE(base->render(&c), QStringLiteral("A"));
+}
+
+// "block" refers to the render of its block: a copy moved out of the block's scope works while the block renders
+// and gives nothing once it has ended.
+void TestLoaderTags::blockVariableEndsWithBlock()
+{
+    const QString scripts = QFINDTESTDATA("scripts");
+    QVERIFY(!scripts.isEmpty());
+    Engine engine;
+    engine.addDefaultLibrary(QStringLiteral("quillet_scriptabletags"));
+    engine.addPluginPath(scripts);
+    engine.addPluginPath(QStringLiteral(QUILLET_BUILD_LIB_DIR));
+    auto loader = QSharedPointer<InMemoryTemplateLoader>::create();
+    loader->setTemplate(QStringLiteral("base"),
+                        QStringLiteral("{% block a %}A{% endblock %}[{{ block.super }}|{{ block.name }}]"));
+    loader->setTemplate(QStringLiteral("main"), QStringLiteral("{% extends \"base\" %}{% load outerscope %}"
+                                                               "{% block a %}a{% toouter block %}{{ block.super }}"
+                                                               "{{ block.name }}{% endblock %}"));
+    engine.addTemplateLoader(loader);
+    const Template t = engine.loadByName(QStringLiteral("main"));
+    QVERIFY2(t->error() == NoError, qPrintable(t->errorString()));
+    Context c;
+    QCOMPARE(t->render(&c), QStringLiteral("aAa[|]"));
+    QCOMPARE(t->render(&c), QStringLiteral("aAa[|]"));
 }
 
 QTEST_GUILESS_MAIN(TestLoaderTags)

@@ -121,6 +121,10 @@ void TestNodes::smartSplit_data()
     QTest::newRow("unterminated") << "say \"unterminated here" << QStringList{"say", "\"unterminated", "here"};
     QTest::newRow("repeated spaces") << "  a   b  " << QStringList{"a", "b"};
     QTest::newRow("empty") << "" << QStringList();
+    // White space is the ASCII kind only, with or without quotes in the text.
+    QTest::newRow("tabs and line breaks") << "a\tb\nc\rd\ve\ff" << QStringList{"a", "b", "c", "d", "e", "f"};
+    QTest::newRow("no-break space inside an item") << QString::fromUtf8("a\u00a0b c") << QStringList{QString::fromUtf8("a\u00a0b"), "c"};
+    QTest::newRow("no-break space with quotes") << QString::fromUtf8("'x'\u00a0y z") << QStringList{QString::fromUtf8("'x'\u00a0y"), "z"};
 }
 
 void TestNodes::smartSplit()

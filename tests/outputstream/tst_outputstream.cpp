@@ -3,6 +3,7 @@
 #include <quillet/safestring.h>
 
 #include <QtCore/QTextStream>
+#include <QtCore/QBuffer>
 #include <QtTest/QTest>
 
 using namespace Quillet;
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void writeSafeString();
     void writeTextAndStreams();
     void withoutTextStream();
+    void textStreamSettings();
     void clone();
     void subclassEscaping();
 };
@@ -61,6 +63,7 @@ void TestOutputStream::escape_data()
     QTest::newRow("markup") << QStringLiteral("<a href=\"x\">Tom & Jerry's</a>")
                             << QStringLiteral("&lt;a href=&quot;x&quot;&gt;Tom &amp; Jerry&#39;s&lt;/a&gt;");
     QTest::newRow("entity is escaped once") << QStringLiteral("&amp;") << QStringLiteral("&amp;amp;");
+    QTest::newRow("clean start, markup at the end") << QStringLiteral("plain <b>") << QStringLiteral("plain &lt;b&gt;");
     QTest::newRow("only markup characters") << QStringLiteral("<>&\"'") << QStringLiteral("&lt;&gt;&amp;&quot;&#39;");
     QTest::newRow("at both ends") << QStringLiteral("'x'") << QStringLiteral("&#39;x&#39;");
     QTest::newRow("non-ASCII and lone surrogate pass through")
@@ -124,6 +127,34 @@ void TestOutputStream::writeTextAndStreams()
     stream << &source; // nothing left to read
     text.flush();
     QCOMPARE(out, QStringLiteral("<i>&<rest>\nline 2"));
+}
+
+void TestOutputStream::textStreamSettings()
+{
+    // Each write is one insertion into the text stream, padded to its field width as QTextStream pads it.
+    QString padded;
+    QTextStream paddedText(&padded);
+    paddedText.setFieldWidth(4);
+    paddedText.setPadChar(QLatin1Char('.'));
+    OutputStream paddedStream(&paddedText);
+    paddedStream << QStringLiteral("a");
+    SafeString flagged(QStringLiteral("<"), SafeString::NotSafe);
+    flagged.setNeedsEscape(true);
+    paddedStream << flagged;
+    paddedText.flush();
+    QCOMPARE(padded, QStringLiteral("...a&lt;"));
+
+    // A stream over a device buffers as usual, and text written around the output stream keeps its place.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QTextStream deviceText(&buffer);
+    OutputStream deviceStream(&deviceText);
+    deviceText << "1";
+    deviceStream << QStringLiteral("2");
+    deviceText << "3";
+    deviceStream << flagged;
+    deviceText.flush();
+    QCOMPARE(buffer.data(), QByteArray("123&lt;"));
 }
 
 void TestOutputStream::withoutTextStream()

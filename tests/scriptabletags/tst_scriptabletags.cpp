@@ -86,6 +86,9 @@ private Q_SLOTS:
     void ownedObjectsCannotBeDestroyed_data();
     void ownedObjectsCannotBeDestroyed();
     void applicationObjectsSurvive();
+    void scriptWrappersDestroyed_data();
+    void scriptWrappersDestroyed();
+    void scriptWrappersAreNotKept();
     void templateOutlivesEngine();
 
     void pluginEntryPoints();
@@ -188,9 +191,6 @@ void TestScriptableTags::scriptErrors_data()
         << QStringLiteral("Error: Invalid attempt to destroy() an indestructible object");
     QTest::newRow("internalQuilletFunctions.destroy()")
         << QStringLiteral("internalQuilletFunctions.destroy();")
-        << QStringLiteral("Error: Invalid attempt to destroy() an indestructible object");
-    QTest::newRow("safe string destroy()")
-        << QStringLiteral("mark_safe('x').destroy();")
         << QStringLiteral("Error: Invalid attempt to destroy() an indestructible object");
     // A library error raised inside a wrapper keeps its own code and text.
     QTest::newRow("bad variable") << QStringLiteral("Variable('a.');")
@@ -388,7 +388,6 @@ void TestScriptableTags::ownedObjectsCannotBeDestroyed_data()
     QTest::newRow("library") << QStringLiteral("library") << false;
     QTest::newRow("factory global") << QStringLiteral("factory") << false;
     QTest::newRow("functions object") << QStringLiteral("functions") << false;
-    QTest::newRow("parser wrapper") << QStringLiteral("parser") << false;
     QTest::newRow("node held by a template") << QStringLiteral("node") << true;
     QTest::newRow("render context") << QStringLiteral("context") << true;
 }
@@ -444,6 +443,63 @@ void TestScriptableTags::applicationObjectsSurvive()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(objectGuard);
     QVERIFY(listedGuard);
+}
+
+void TestScriptableTags::scriptWrappersDestroyed_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("output");
+
+    // The parser wrapper and resolved values belong to the script, which may destroy() them.
+    QTest::newRow("parser wrapper") << QStringLiteral("a{% destroy parser %}b") << QStringLiteral("asurvivedb");
+    QTest::newRow("resolved string") << QStringLiteral("a{% destroy safestring %}b") << QStringLiteral("asurvivedb");
+    // A filter's input and argument live for the call: destroy() fails, and so does the filter.
+    QTest::newRow("filter input") << QStringLiteral("[{{ name|destroying }}]") << QStringLiteral("[]");
+    QTest::newRow("filter input and argument returned")
+        << QStringLiteral("[{{ name|destroyreturn:name }}]") << QStringLiteral("[]");
+    // A template keeps only its own nodes: those of a template the script destroyed would dangle.
+    QTest::newRow("nodes of another template") << QStringLiteral("{% adopt %}") << QStringLiteral("[ownown]");
+}
+
+void TestScriptableTags::scriptWrappersDestroyed()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, output);
+
+    const auto engine = scriptEngine(m_pluginDir);
+    const Template t = engine->newTemplate(QStringLiteral("{% load mylib %}") + content, QStringLiteral("t"));
+    QCOMPARE(t->errorString(), QString());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QObject owner;
+    Context c;
+    fillContext(c, &owner);
+    QCOMPARE(t->render(&c), output);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(t->render(&c), output);
+}
+
+void TestScriptableTags::scriptWrappersAreNotKept()
+{
+    // Each filter call, resolve(), mark_safe() and tag compilation makes wrappers; none may stay behind as
+    // children of the engine's objects, or memory grows with every render.
+    const auto engine = scriptEngine(m_pluginDir);
+    const QString text = QStringLiteral("{% load mylib %}{{ name|same }}{{ name|witharg:name }}{{ name|italic }}"
+                                        "{% show name %}{% shout %}x{% endshout %}");
+    const auto compileAndRender = [&engine, &text] {
+        for (int i = 0; i < 50; ++i) {
+            const Template t = engine->newTemplate(text, QStringLiteral("t"));
+            QObject owner;
+            Context c;
+            fillContext(c, &owner);
+            for (int r = 0; r < 4; ++r)
+                QVERIFY(!t->render(&c).isEmpty());
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    compileAndRender();
+    const qsizetype before = engine->findChildren<QObject *>().size();
+    compileAndRender();
+    QCOMPARE(engine->findChildren<QObject *>().size(), before);
 }
 
 void TestScriptableTags::templateOutlivesEngine()

@@ -168,6 +168,14 @@ void TestUtil::getSafeString_data()
     QTest::addColumn<bool>("safe");
 
     QTest::newRow("int") << QVariant(42) << u"42"_s << false;
+    QTest::newRow("negative int") << QVariant(-7) << u"-7"_s << false;
+    QTest::newRow("zero") << QVariant(0) << u"0"_s << false;
+    QTest::newRow("lowest int") << QVariant(std::numeric_limits<int>::min()) << u"-2147483648"_s << false;
+    QTest::newRow("lowest qlonglong") << QVariant(std::numeric_limits<qlonglong>::min())
+                                      << u"-9223372036854775808"_s << false;
+    QTest::newRow("highest qulonglong") << QVariant(std::numeric_limits<qulonglong>::max())
+                                        << u"18446744073709551615"_s << false;
+    QTest::newRow("uint") << QVariant(4000000000u) << u"4000000000"_s << false;
     QTest::newRow("QString") << QVariant(u"<a>"_s) << u"<a>"_s << false;
     QTest::newRow("safe SafeString") << safe(u"<b>"_s) << u"<b>"_s << true;
     QTest::newRow("unsafe SafeString") << unsafe(u"<b>"_s) << u"<b>"_s << false;

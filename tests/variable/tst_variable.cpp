@@ -9,6 +9,8 @@
 
 #include <QtTest/QTest>
 
+#include <limits>
+
 using namespace Quillet;
 
 namespace
@@ -131,6 +133,13 @@ void TestVariable::parse_data()
                                       << QStringList{QStringLiteral("a_b"), QStringLiteral("c_")} << false;
     QTest::newRow("index") << QStringLiteral("items.0") << true << false << QVariant()
                            << QStringList{QStringLiteral("items"), QStringLiteral("0")} << false;
+    // Names are told from numbers by their first character; "inf" and "nan" are numbers to the C locale.
+    QTest::newRow("infinity") << QStringLiteral("Inf") << true << true
+                              << QVariant(std::numeric_limits<double>::infinity()) << none << false;
+    QTest::newRow("name like an exponent") << QStringLiteral("e5") << true << false << QVariant()
+                                           << QStringList{QStringLiteral("e5")} << false;
+    QTest::newRow("name starting like infinity") << QStringLiteral("info") << true << false << QVariant()
+                                                 << QStringList{QStringLiteral("info")} << false;
 }
 
 void TestVariable::parse()
@@ -218,6 +227,16 @@ void TestVariable::resolve_data()
     QTest::newRow("list out of range") << QStringLiteral("list.5.x") << QVariant();
     QTest::newRow("hash key") << QStringLiteral("hash.k") << QVariant(QStringLiteral("v"));
     QTest::newRow("hash nested") << QStringLiteral("hash.inner.0") << QVariant(QStringLiteral("deep"));
+    // Keys found in hashes and maps are stepped into in place; the other steps go through MetaType::lookup.
+    QTest::newRow("hash in hash") << QStringLiteral("hash.sub.k") << QVariant(QStringLiteral("w"));
+    QTest::newRow("map in hash") << QStringLiteral("hash.map.a") << QVariant(1);
+    QTest::newRow("key named like an attribute") << QStringLiteral("hash.count") << QVariant(7);
+    QTest::newRow("attribute of a hash") << QStringLiteral("hash.sub.size") << QVariant(qlonglong(1));
+    QTest::newRow("stored invalid value") << QStringLiteral("hash.none") << QVariant();
+    QTest::newRow("step past stored invalid value") << QStringLiteral("hash.none.x") << QVariant();
+    QTest::newRow("localized stored invalid value") << QStringLiteral("_(hash.none)") << QVariant();
+    QTest::newRow("text in a hash stays QString") << QStringLiteral("hash.k") << QVariant(QStringLiteral("v"));
+    QTest::newRow("missing key") << QStringLiteral("hash.sub.nope") << QVariant();
     QTest::newRow("object property") << QStringLiteral("obj.name") << QVariant(QStringLiteral("Ada Lovelace"));
     QTest::newRow("object missing property") << QStringLiteral("obj.nope.x") << QVariant();
     QTest::newRow("string attribute") << QStringLiteral("name.upper") << unsafe(QStringLiteral("ADA"));
@@ -259,7 +278,11 @@ void TestVariable::resolve()
     c.insert(QStringLiteral("qt"), 5);
     c.insert(QStringLiteral("list"), QVariantList{10, 20, 30});
     c.insert(QStringLiteral("hash"), QVariantHash{{QStringLiteral("k"), QStringLiteral("v")},
-                                                  {QStringLiteral("inner"), QVariantList{QStringLiteral("deep")}}});
+                                                  {QStringLiteral("inner"), QVariantList{QStringLiteral("deep")}},
+                                                  {QStringLiteral("sub"), QVariantHash{{QStringLiteral("k"), QStringLiteral("w")}}},
+                                                  {QStringLiteral("map"), QVariantMap{{QStringLiteral("a"), 1}}},
+                                                  {QStringLiteral("count"), 7},
+                                                  {QStringLiteral("none"), QVariant()}});
     c.insert(QStringLiteral("obj"), &person);
     c.insert(QStringLiteral("Qt"), QVariantHash{{QStringLiteral("fromContext"), 1}});
     c.setLocalizer(QSharedPointer<AbstractLocalizer>(new BracketLocalizer));

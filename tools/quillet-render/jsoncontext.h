@@ -5,6 +5,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
+#include <QtCore/QSet>
 #include <QtCore/QVariant>
 
 #include <limits>
@@ -15,16 +16,22 @@ namespace Quillet
 // Objects become QVariantHash, arrays QVariantList, integral numbers int (or
 // qlonglong outside the int range), other numbers double, null an invalid
 // QVariant. Nesting is bounded by the JSON parser itself, which refuses
-// documents nested deeper than it can handle.
-inline QVariant jsonToVariant(const QJsonValue &value)
+// documents nested deeper than it can handle. The same key in many objects
+// (every row of a list) is held once, shared through @p keys.
+inline QVariant jsonToVariant(const QJsonValue &value, QSet<QString> *keys)
 {
     switch (value.type()) {
     case QJsonValue::Object: {
         const QJsonObject object = value.toObject();
         QVariantHash hash;
         hash.reserve(object.size());
-        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
-            hash.insert(it.key(), jsonToVariant(it.value()));
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            const QString key = it.key();
+            auto shared = keys->constFind(key);
+            if (shared == keys->cend())
+                shared = keys->insert(key);
+            hash.insert(*shared, jsonToVariant(it.value(), keys));
+        }
         return hash;
     }
     case QJsonValue::Array: {
@@ -32,7 +39,7 @@ inline QVariant jsonToVariant(const QJsonValue &value)
         QVariantList list;
         list.reserve(array.size());
         for (const QJsonValue &item : array)
-            list.append(jsonToVariant(item));
+            list.append(jsonToVariant(item, keys));
         return list;
     }
     case QJsonValue::String:
@@ -54,6 +61,12 @@ inline QVariant jsonToVariant(const QJsonValue &value)
         break;
     }
     return QVariant();
+}
+
+inline QVariant jsonToVariant(const QJsonValue &value)
+{
+    QSet<QString> keys;
+    return jsonToVariant(value, &keys);
 }
 
 inline QVariantHash jsonObjectToHash(const QJsonObject &object)

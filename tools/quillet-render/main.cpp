@@ -76,14 +76,14 @@ int readContext(const QString &file, QVariantHash *values)
     const bool opened = file == QLatin1String("-") ? f.open(stdin, QIODevice::ReadOnly) : (f.setFileName(file), f.open(QIODevice::ReadOnly));
     if (!opened)
         return fileError(QStringLiteral("%1: cannot read: %2").arg(shownName, f.errorString()));
-    const QByteArray data = f.readAll();
+    QByteArray data = f.readAll();
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);
+    // The document holds everything it needs; the text goes before the values are built beside it.
+    data = QByteArray();
     if (parseError.error != QJsonParseError::NoError)
         return fileError(QStringLiteral("%1: invalid JSON at offset %2: %3")
-                             .arg(shownName)
-                             .arg(parseError.offset)
-                             .arg(parseError.errorString()));
+                             .arg(shownName, QString::number(parseError.offset), parseError.errorString()));
     if (!doc.isObject())
         return fileError(QStringLiteral("%1: the context must be a JSON object").arg(shownName));
     *values = jsonObjectToHash(doc.object());

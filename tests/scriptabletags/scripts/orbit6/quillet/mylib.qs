@@ -176,6 +176,8 @@ function DestroyNode(what) {
             keptDestroyNode.destroy();
         else if (what === "object")
             c.lookup("obj").destroy();
+        else if (what === "safestring")
+            Variable("name").resolve(c).destroy();
         return "survived";
     };
 }
@@ -196,6 +198,21 @@ function destroyFactory(content, parser) {
     return node;
 }
 Library.addFactory("destroyFactory", "destroy");
+
+// {% adopt %}: a script template handed the nodes of another template, which
+// is then destroyed; it may keep only its own.
+var adopted = null;
+function AdoptNode() {
+    this.render = function (c) { return "[" + adopted.render(c) + "]"; };
+}
+function adoptFactory() {
+    var other = Template("<{{ name }}>", "other", null);
+    adopted = Template("own", "adopted", null);
+    adopted.setNodeList(other.nodeList().concat(adopted.nodeList(), adopted.nodeList()));
+    other.destroy();
+    return Node("AdoptNode");
+}
+Library.addFactory("adoptFactory", "adopt");
 
 // {% misuse %}: wrapper methods given nothing, or the wrong kind of object.
 var keptParser = null;
@@ -292,3 +309,12 @@ Library.addFilter("throwingFilter");
 function destroyingFilter(input) { input.destroy(); return "destroyed"; }
 destroyingFilter.filterName = "destroying";
 Library.addFilter("destroyingFilter");
+
+function destroyReturnFilter(input, arg) {
+    input.destroy();
+    if (arg)
+        arg.destroy();
+    return input;
+}
+destroyReturnFilter.filterName = "destroyreturn";
+Library.addFilter("destroyReturnFilter");

@@ -43,10 +43,12 @@ inline const char16_t *entityOf(char16_t c)
     }
 }
 
-// Only these five characters are replaced, and all of them lie below 0x40, so most text is rejected by one compare.
+// Only these five characters are replaced, all below 64: one bit each in a mask of " & ' < >.
 inline bool needsEntity(char16_t c)
 {
-    return c <= u'>' && entityOf(c);
+    constexpr quint64 replaced = (quint64(1) << u'"') | (quint64(1) << u'&') | (quint64(1) << u'\'')
+        | (quint64(1) << u'<') | (quint64(1) << u'>');
+    return c < 64 && ((replaced >> c) & 1);
 }
 
 } // namespace
@@ -74,7 +76,7 @@ QString OutputStream::escape(const QString &input) const
     out = std::copy(data, data + first, out);
     for (qsizetype i = first; i < size; ++i) {
         const char16_t c = data[i];
-        if (const char16_t *entity = c <= u'>' ? entityOf(c) : nullptr) {
+        if (const char16_t *entity = needsEntity(c) ? entityOf(c) : nullptr) {
             while (*entity)
                 *out++ = *entity++;
         } else {

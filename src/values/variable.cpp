@@ -191,61 +191,51 @@ bool Variable::isTrue(Context *c) const
 QVariant Variable::resolve(Context *c) const
 {
     Q_D(const Variable);
-    QVariant value;
     const QStringList &lookups = d->m_lookups;
-    if (!lookups.isEmpty()) {
-        qsizetype next;
-        if (d->m_qtNamespace) {
-            if (!d->m_qtValue.isValid())
-                return QVariant();
-            value = d->m_qtValue;
-            next = 2;
-        } else {
-            // A null context holds no names.
-            if (c)
-                value = c->lookup(lookups.first());
-            next = 1;
-        }
-        // A key found in a hash or map is stepped into in place: the container stays owned by `value` (or by
-        // a container it holds), and only the value reached last is copied out of it.
-        const QVariant *current = &value;
-        for (const qsizetype size = lookups.size(); next < size; ++next) {
-            const QString &key = lookups.at(next);
-            const QVariant *inPlace = nullptr;
-            if (current->typeId() == QMetaType::QVariantHash) {
-                const auto &hash = *static_cast<const QVariantHash *>(current->constData());
-                const auto it = hash.constFind(key);
-                if (it != hash.cend())
-                    inPlace = &it.value();
-            } else if (current->typeId() == QMetaType::QVariantMap) {
-                const auto &map = *static_cast<const QVariantMap *>(current->constData());
-                const auto it = map.constFind(key);
-                if (it != map.cend())
-                    inPlace = &it.value();
-            }
-            if (inPlace) {
-                if (!inPlace->isValid())
-                    return QVariant();
-                current = inPlace;
-                continue;
-            }
-            QVariant stepped = MetaType::lookup(*current, key);
-            if (!stepped.isValid())
-                return QVariant();
-            value = std::move(stepped);
-            current = &value;
-        }
-        if (current != &value) {
-            // Copied before `value`, which may own it, is replaced.
-            QVariant reached = *current;
-            value = std::move(reached);
-        }
-    } else {
-        value = d->m_resolvedLiteral;
-    }
+    const bool localize = d->m_localize && c;
+    if (lookups.isEmpty())
+        return localize ? QVariant(c->localizer()->localize(d->m_resolvedLiteral)) : d->m_resolvedLiteral;
 
-    if (d->m_localize && c)
-        return QVariant(c->localizer()->localize(value));
+    // A null context holds no names.
+    const bool qtNamespace = d->m_qtNamespace;
+    QVariant value = qtNamespace ? d->m_qtValue : (c ? c->lookup(lookups.first()) : QVariant());
+    if (qtNamespace && !value.isValid())
+        return QVariant();
+
+    // A key found in a hash or map is stepped into in place: the container stays owned by `value` (or by
+    // a container it holds), and only the value reached last is copied out of it.
+    const QVariant *current = &value;
+    for (qsizetype next = qtNamespace ? 2 : 1, size = lookups.size(); next < size; ++next) {
+        const QString &key = lookups.at(next);
+        const QVariant *inPlace = nullptr;
+        if (current->typeId() == QMetaType::QVariantHash) {
+            const auto &hash = *static_cast<const QVariantHash *>(current->constData());
+            const auto it = hash.constFind(key);
+            if (it != hash.cend())
+                inPlace = &it.value();
+        } else if (current->typeId() == QMetaType::QVariantMap) {
+            const auto &map = *static_cast<const QVariantMap *>(current->constData());
+            const auto it = map.constFind(key);
+            if (it != map.cend())
+                inPlace = &it.value();
+        }
+        if (inPlace) {
+            if (!inPlace->isValid())
+                return QVariant();
+            current = inPlace;
+            continue;
+        }
+        QVariant stepped = MetaType::lookup(*current, key);
+        if (!stepped.isValid())
+            return QVariant();
+        value = std::move(stepped);
+        current = &value;
+    }
+    if (localize)
+        return QVariant(c->localizer()->localize(*current));
+    // Copied out before `value`, which may own it, goes.
+    if (current != &value)
+        return *current;
     return value;
 }
 

@@ -1,4 +1,4 @@
-// Reading template values as numbers, for the tags that compute with them.
+// Reading template values as numbers, for the tags and filters that compute with them.
 #ifndef QUILLET_PLUGINS_NUMBERS_H
 #define QUILLET_PLUGINS_NUMBERS_H
 
@@ -6,10 +6,11 @@
 
 #include <quillet/util.h>
 
-#include <QtCore/QLocale>
+#include <QtCore/QString>
 #include <QtCore/QVariant>
 
 #include <cmath>
+#include <limits>
 
 namespace Numbers
 {
@@ -33,18 +34,83 @@ inline bool isBuiltInNumber(const QVariant &value)
     }
 }
 
-// Numbers as they are, strings when their whole text is a finite number in the C locale; false otherwise.
-inline bool toDouble(const QVariant &value, double *result)
+// isBuiltInNumber, or a character type (which compares as a number).
+inline bool isNumberOrCharacter(const QVariant &value)
 {
-    bool ok = false;
-    if (isBuiltInNumber(value))
-        *result = value.toDouble(&ok);
-    else if (Quillet::isSafeString(value))
-        *result = QLocale::c().toDouble(TagUtils::plainText(value).trimmed(), &ok);
-    return ok && std::isfinite(*result);
+    switch (value.typeId()) {
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return true;
+    default:
+        return isBuiltInNumber(value);
+    }
 }
 
-// Integers as they are, other numbers truncated, strings when their whole text is an integer.
+// An integer: an integral number type (not bool, not a character; an unsigned value above the 64-bit signed range
+// is none) or a string holding a decimal integer, surrounding spaces allowed.
+inline bool readInteger(const QVariant &value, qint64 *result)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        *result = value.toLongLong();
+        return true;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const qulonglong u = value.toULongLong();
+        if (u > qulonglong(std::numeric_limits<qint64>::max()))
+            return false;
+        *result = qint64(u);
+        return true;
+    }
+    default:
+        break;
+    }
+    if (!Quillet::isSafeString(value))
+        return false;
+    bool ok = false;
+    const QString text = TagUtils::plainText(value);
+    const qint64 parsed = QStringView(text).trimmed().toLongLong(&ok);
+    if (ok)
+        *result = parsed;
+    return ok;
+}
+
+// A number: any numeric type (not bool, not a character) or a string holding a decimal number in the C locale,
+// surrounding spaces allowed; strings must give a finite value.
+inline bool readNumber(const QVariant &value, double *result)
+{
+    if (isBuiltInNumber(value)) {
+        *result = value.toDouble();
+        return true;
+    }
+    if (!Quillet::isSafeString(value))
+        return false;
+    bool ok = false;
+    const QString text = TagUtils::plainText(value);
+    const double parsed = QStringView(text).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(parsed))
+        return false;
+    *result = parsed;
+    return true;
+}
+
+// readNumber, finite values only.
+inline bool toDouble(const QVariant &value, double *result)
+{
+    double d = 0;
+    if (!readNumber(value, &d) || !std::isfinite(d))
+        return false;
+    *result = d;
+    return true;
+}
+
+// readInteger, with other numbers truncated towards zero.
 inline bool toInteger(const QVariant &value, qint64 *result)
 {
     if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
@@ -54,12 +120,7 @@ inline bool toInteger(const QVariant &value, qint64 *result)
         *result = static_cast<qint64>(d);
         return true;
     }
-    bool ok = false;
-    if (isBuiltInNumber(value))
-        *result = value.toLongLong(&ok);
-    else if (Quillet::isSafeString(value))
-        *result = QLocale::c().toLongLong(TagUtils::plainText(value).trimmed(), &ok);
-    return ok;
+    return readInteger(value, result);
 }
 
 } // namespace Numbers

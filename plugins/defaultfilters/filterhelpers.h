@@ -2,6 +2,9 @@
 #ifndef QUILLET_DEFAULTFILTERS_FILTERHELPERS_H
 #define QUILLET_DEFAULTFILTERS_FILTERHELPERS_H
 
+// Not "numbers.h": that is the header of this library's number filters.
+#include "../common/numbers.h"
+
 #include <quillet/filter.h>
 #include <quillet/safestring.h>
 #include <quillet/util.h>
@@ -38,14 +41,11 @@ inline QString textOf(const QVariant &v)
     return getSafeString(v).string();
 }
 
-/// An integer: an integral number type (not bool, not a character) or a
-/// string holding a decimal integer, surrounding spaces allowed.
-bool readInteger(const QVariant &v, qlonglong *out);
-
-/// A number: any numeric type (not bool, not a character) or a string holding
-/// a decimal number in the C locale, surrounding spaces allowed; strings must
-/// give a finite value.
-bool readNumber(const QVariant &v, double *out);
+// readInteger (an integer: integral number types, strings holding a decimal
+// integer) and readNumber (any number, strings holding a finite decimal
+// number), shared with the tags.
+using Numbers::readInteger;
+using Numbers::readNumber;
 
 /// The argument as an int, from an int literal or a string such as "12".
 bool readIntArgument(const QVariant &arg, int *out);

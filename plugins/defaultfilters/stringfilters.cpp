@@ -35,6 +35,29 @@ bool readWidth(const QVariant &argument, int *width)
     return readIntArgument(argument, width) && *width <= MaxGeneratedWidth;
 }
 
+enum class Alignment { Left, Centre, Right };
+
+// The text padded with spaces to the width the argument gives, in code points; the input itself when the argument
+// is no usable width or the text is as wide already.
+QVariant pad(const QVariant &input, const QVariant &argument, Alignment alignment)
+{
+    int width = 0;
+    if (!readWidth(argument, &width))
+        return input;
+    const QString text = textOf(input);
+    const qsizetype margin = width - codePointCount(text);
+    if (margin <= 0)
+        return input;
+    // Centred, the odd space goes where str.center puts it, so centred columns line up the way users of other
+    // tools expect.
+    qsizetype left = 0;
+    if (alignment == Alignment::Right)
+        left = margin;
+    else if (alignment == Alignment::Centre)
+        left = margin / 2 + (margin & width & 1);
+    return QString(left, QLatin1Char(' ')) + text + QString(margin - left, QLatin1Char(' '));
+}
+
 } // namespace
 
 QVariant UpperFilter::applyFilter(const QVariant &input, const QVariant &, bool) const
@@ -105,41 +128,17 @@ QVariant AddSlashesFilter::applyFilter(const QVariant &input, const QVariant &, 
 
 QVariant CenterFilter::applyFilter(const QVariant &input, const QVariant &argument, bool) const
 {
-    int width = 0;
-    if (!readWidth(argument, &width))
-        return input;
-    const QString text = textOf(input);
-    const qsizetype margin = width - codePointCount(text);
-    if (margin <= 0)
-        return input;
-    // The odd space goes where str.center puts it, so centred columns line up
-    // the way users of other tools expect.
-    const qsizetype left = margin / 2 + (margin & width & 1);
-    return QString(left, QLatin1Char(' ')) + text + QString(margin - left, QLatin1Char(' '));
+    return pad(input, argument, Alignment::Centre);
 }
 
 QVariant LJustFilter::applyFilter(const QVariant &input, const QVariant &argument, bool) const
 {
-    int width = 0;
-    if (!readWidth(argument, &width))
-        return input;
-    const QString text = textOf(input);
-    const qsizetype margin = width - codePointCount(text);
-    if (margin <= 0)
-        return input;
-    return text + QString(margin, QLatin1Char(' '));
+    return pad(input, argument, Alignment::Left);
 }
 
 QVariant RJustFilter::applyFilter(const QVariant &input, const QVariant &argument, bool) const
 {
-    int width = 0;
-    if (!readWidth(argument, &width))
-        return input;
-    const QString text = textOf(input);
-    const qsizetype margin = width - codePointCount(text);
-    if (margin <= 0)
-        return input;
-    return QString(margin, QLatin1Char(' ')) + text;
+    return pad(input, argument, Alignment::Right);
 }
 
 QVariant EscapeJsFilter::applyFilter(const QVariant &input, const QVariant &, bool) const

@@ -1,6 +1,7 @@
 // IfExpression: a recursive-descent parser over the tag's words and the evaluation of the resulting tree.
 #include "ifexpression.h"
 
+#include "numbers.h"
 #include "tagutils.h"
 
 #include <quillet/context.h>
@@ -168,28 +169,6 @@ private:
     int m_pos = 0;
 };
 
-bool isNumber(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The order of two values, or Unordered. Strings only order against strings; numbers against numbers; other
 // values of one type where Qt knows an order (dates, times).
 QPartialOrdering order(const QVariant &lhs, const QVariant &rhs)
@@ -202,9 +181,9 @@ QPartialOrdering order(const QVariant &lhs, const QVariant &rhs)
         const int r = QString::compare(TagUtils::plainText(lhs), TagUtils::plainText(rhs));
         return r < 0 ? QPartialOrdering::Less : r > 0 ? QPartialOrdering::Greater : QPartialOrdering::Equivalent;
     }
-    if (isNumber(lhs) != isNumber(rhs))
+    if (Numbers::isNumberOrCharacter(lhs) != Numbers::isNumberOrCharacter(rhs))
         return QPartialOrdering::Unordered;
-    if (!isNumber(lhs) && lhs.metaType() != rhs.metaType())
+    if (!Numbers::isNumberOrCharacter(lhs) && lhs.metaType() != rhs.metaType())
         return QPartialOrdering::Unordered;
     if (!lhs.isValid() || !rhs.isValid())
         return QPartialOrdering::Unordered;
@@ -316,7 +295,7 @@ bool IfComparison::contains(const QVariant &container, const QVariant &item)
     if (isSafeString(container))
         return isSafeString(item) && TagUtils::plainText(container).contains(TagUtils::plainText(item));
     if (container.canConvert<QVariantHash>()) {
-        if (!isSafeString(item) && !isNumber(item))
+        if (!isSafeString(item) && !Numbers::isNumberOrCharacter(item))
             return false;
         QAssociativeIterable mapping = container.value<QAssociativeIterable>();
         return mapping.containsKey(QVariant(TagUtils::plainText(item)));

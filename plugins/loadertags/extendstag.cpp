@@ -38,40 +38,6 @@ bool extendsFurther(const NodeList &nodes)
 }
 } // namespace
 
-TemplateReference TemplateReference::resolve(const FilterExpression &fe, const QString &expressionText, Context *c,
-                                             const QString &tag)
-{
-    TemplateReference ref;
-    const QVariant value = fe.resolve(c);
-    if (value.canConvert<Template>() && value.value<Template>()) {
-        ref.handle = value.value<Template>();
-        ref.impl = ref.handle.data();
-    } else if (value.typeId() == QMetaType::QObjectStar) {
-        ref.impl = qobject_cast<const TemplateImpl *>(value.value<QObject *>());
-    }
-    if (ref.impl) {
-        ref.name = ref.impl->objectName();
-        return ref;
-    }
-    if (isSafeString(value))
-        ref.name = TagUtils::plainText(value);
-    if (ref.name.isEmpty()) {
-        throw Exception(TagSyntaxError,
-                        QStringLiteral("'%1' found no template name in '%2'").arg(tag, expressionText));
-    }
-    return ref;
-}
-
-void TemplateReference::load(LoaderState *state, const Node *node, const QString &tag)
-{
-    if (!impl) {
-        handle = state->load(name, node, tag);
-        impl = handle.data();
-    } else {
-        LoaderState::checkUsable(impl, name, tag);
-    }
-}
-
 ExtendsNode::ExtendsNode(const FilterExpression &parentName, const QString &expressionText, QObject *parent)
     : Node(parent)
     , m_parentName(parentName)
@@ -86,14 +52,9 @@ void ExtendsNode::setBody(const NodeList &body)
 
 void ExtendsNode::render(OutputStream *stream, Context *c) const
 {
-    const QString tag = QStringLiteral("extends");
-    LoaderState *state = LoaderState::get(c, this);
-    TemplateReference parent = TemplateReference::resolve(m_parentName, m_expressionText, c, tag);
-    ChainGuard chain(state, parent.name, tag);
-    parent.load(state, this, tag);
-
-    const NodeList parentNodes = parent.impl->nodeList();
-    BlockStack *stack = state->blocks();
+    const EnteredTemplate parent(this, m_parentName, m_expressionText, c, QStringLiteral("extends"));
+    const NodeList parentNodes = parent.impl()->nodeList();
+    BlockStack *stack = parent.state()->blocks();
     stack->addParentBlocks(m_blocks);
     // The root of the chain has no extends node of its own to add its blocks; block.super needs them.
     if (!extendsFurther(parentNodes))

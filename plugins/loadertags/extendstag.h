@@ -7,7 +7,6 @@
 #include <quillet/template.h>
 
 class BlockNode;
-class LoaderState;
 
 class ExtendsNode : public Quillet::Node
 {
@@ -27,19 +26,6 @@ private:
     Quillet::FilterExpression m_parentName;
     QString m_expressionText;
     QList<const BlockNode *> m_blocks;
-};
-
-// Resolves what extends and include name: a Template, a TemplateImpl object, or a template name to load.
-// Throws TagSyntaxError for a value that is none of these.
-struct TemplateReference {
-    Quillet::Template handle;
-    const Quillet::TemplateImpl *impl = nullptr;
-    QString name;
-
-    static TemplateReference resolve(const Quillet::FilterExpression &fe, const QString &expressionText,
-                                     Quillet::Context *c, const QString &tag);
-    // Loads the template by name unless the value was a template already.
-    void load(LoaderState *state, const Quillet::Node *node, const QString &tag);
 };
 
 // {% extends "parent" %} or {% extends expr %}, before any other tag

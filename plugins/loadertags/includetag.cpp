@@ -18,15 +18,11 @@ IncludeNode::IncludeNode(const FilterExpression &name, const QString &expression
 
 void IncludeNode::render(OutputStream *stream, Context *c) const
 {
-    const QString tag = QStringLiteral("include");
-    LoaderState *state = LoaderState::get(c, this);
-    TemplateReference included = TemplateReference::resolve(m_name, m_expressionText, c, tag);
-    ChainGuard chain(state, included.name, tag);
-    included.load(state, this, tag);
-    BlockChainGuard blocks(state);
+    const EnteredTemplate included(this, m_name, m_expressionText, c, QStringLiteral("include"));
+    BlockChainGuard blocks(included.state());
     // The node list is rendered here rather than through TemplateImpl::render, which would clear the media
     // recorded so far and keep errors to the included template instead of failing this render.
-    included.impl->nodeList().render(stream, c);
+    included.impl()->nodeList().render(stream, c);
 }
 
 Node *IncludeNodeFactory::getNode(const QString &tagContent, Parser *p) const

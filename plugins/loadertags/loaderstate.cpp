@@ -2,12 +2,14 @@
 #include "loaderstate.h"
 
 #include "blocktag.h"
+#include "tagutils.h"
 
 #include <quillet/context.h>
 #include <quillet/engine.h>
 #include <quillet/exception.h>
 #include <quillet/node.h>
 #include <quillet/rendercontext.h>
+#include <quillet/util.h>
 
 #include <QtCore/QSharedPointer>
 
@@ -126,6 +128,50 @@ Template LoaderState::load(const QString &name, const Node *node, const QString 
     }
     checkUsable(t.data(), name, tag);
     return t;
+}
+
+TemplateReference TemplateReference::resolve(const FilterExpression &fe, const QString &expressionText, Context *c,
+                                             const QString &tag)
+{
+    TemplateReference ref;
+    const QVariant value = fe.resolve(c);
+    if (value.canConvert<Template>() && value.value<Template>()) {
+        ref.handle = value.value<Template>();
+        ref.impl = ref.handle.data();
+    } else if (value.typeId() == QMetaType::QObjectStar) {
+        ref.impl = qobject_cast<const TemplateImpl *>(value.value<QObject *>());
+    }
+    if (ref.impl) {
+        ref.name = ref.impl->objectName();
+        return ref;
+    }
+    if (isSafeString(value))
+        ref.name = TagUtils::plainText(value);
+    if (ref.name.isEmpty()) {
+        throw Exception(TagSyntaxError,
+                        QStringLiteral("'%1' found no template name in '%2'").arg(tag, expressionText));
+    }
+    return ref;
+}
+
+void TemplateReference::load(LoaderState *state, const Node *node, const QString &tag)
+{
+    if (!impl) {
+        handle = state->load(name, node, tag);
+        impl = handle.data();
+    } else {
+        LoaderState::checkUsable(impl, name, tag);
+    }
+}
+
+EnteredTemplate::EnteredTemplate(const Node *node, const FilterExpression &fe, const QString &expressionText,
+                                 Context *c, const QString &tag)
+    : m_state(LoaderState::get(c, node))
+    , m_reference(TemplateReference::resolve(fe, expressionText, c, tag))
+    , m_chain(m_state, m_reference.name, tag)
+{
+    // A failed load leaves the chain again: m_chain is complete by now.
+    m_reference.load(m_state, node, tag);
 }
 
 void LoaderState::checkUsable(const TemplateImpl *t, const QString &name, const QString &tag)

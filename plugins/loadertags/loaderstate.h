@@ -3,6 +3,7 @@
 #ifndef LOADERTAGS_LOADERSTATE_H
 #define LOADERTAGS_LOADERSTATE_H
 
+#include <quillet/filterexpression.h>
 #include <quillet/template.h>
 
 #include <QtCore/QHash>
@@ -85,6 +86,38 @@ public:
 
 private:
     LoaderState *m_state;
+};
+
+// Resolves what extends and include name: a Template, a TemplateImpl object, or a template name to load.
+// Throws TagSyntaxError for a value that is none of these.
+struct TemplateReference {
+    Quillet::Template handle;
+    const Quillet::TemplateImpl *impl = nullptr;
+    QString name;
+
+    static TemplateReference resolve(const Quillet::FilterExpression &fe, const QString &expressionText,
+                                     Quillet::Context *c, const QString &tag);
+    // Loads the template by name unless the value was a template already.
+    void load(LoaderState *state, const Quillet::Node *node, const QString &tag);
+};
+
+// The template an extends or include node renders: resolved from the node's expression, kept in the chain for
+// the length of a scope (throwing as LoaderState::enter does) and loaded.
+class EnteredTemplate
+{
+public:
+    EnteredTemplate(const Quillet::Node *node, const Quillet::FilterExpression &fe, const QString &expressionText,
+                    Quillet::Context *c, const QString &tag);
+    EnteredTemplate(const EnteredTemplate &) = delete;
+    EnteredTemplate &operator=(const EnteredTemplate &) = delete;
+
+    LoaderState *state() const { return m_state; }
+    const Quillet::TemplateImpl *impl() const { return m_reference.impl; }
+
+private:
+    LoaderState *m_state;
+    TemplateReference m_reference;
+    ChainGuard m_chain; // after m_reference, whose name it enters
 };
 
 // Gives an included template block stacks of its own for the length of a scope.

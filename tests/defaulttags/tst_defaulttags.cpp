@@ -423,6 +423,11 @@ void TestDefaultTags::oddValues_data()
     row("range of text", "[{% range word as i %}x{% endrange %}]", s, "[]");
     row("range with variable step 0", "[{% range 0 5 zero as i %}x{% endrange %}]", s, "[]");
     row("range at the iteration limit", "[{% range 0 3000000 3 as i %}{% endrange %}]", s, "[]");
+    // 2^63 + 3 would wrap round to -2^63 + 3 as a signed number.
+    row("range of an unsigned beyond the signed range", "[{% range big end as i %}{{ i }}{% endrange %}]",
+        {{QStringLiteral("big"), QVariant(qulonglong(9223372036854775811ULL))},
+         {QStringLiteral("end"), QVariant(qlonglong(-9223372036854775803LL))}},
+        "[]");
     row("range past the int range", "{% range 2147483646 2147483648 as i %}{{ i }},{% endrange %}", s,
         "2147483646,2147483647,");
     row("widthratio overflow", "[{% widthratio 1e300 1e-300 1e300 %}]", s, "[]");

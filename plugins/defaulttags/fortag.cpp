@@ -1,4 +1,4 @@
-// The for tag: parsing of its loop header and the loop itself, which reuses one scope and two forloop hashes.
+// The for tag: parsing of its loop header and the loop itself, which reuses one scope and one forloop hash.
 #include "fortag.h"
 
 #include "tagutils.h"
@@ -100,24 +100,28 @@ void ForNode::renderLoop(const QVariantList &items, OutputStream *stream, Contex
     const QVariant parentLoop = c->lookup(forloopKey());
     TagUtils::ScopeGuard scope(c);
 
-    // Two hashes take turns as forloop: while the context holds one, the other is updated in place for the
-    // next iteration, with no new hash and no lookups, unless a copy of it from two iterations back is still
-    // around; then that copy keeps its values and the loop writes to a fresh copy.
-    LoopHash loops[2];
-    QVariantHash &initial = loops[0].hash;
+    // One forloop hash serves every iteration: the context lets go of its copy before the update, so the hash
+    // is updated in place, with no new table and no lookups, unless a copy of it from an earlier iteration is
+    // still around; then that copy keeps its values and the loop writes to a fresh copy.
+    // The keys are hashed once per process; each loop starts from a copy of this table.
+    static const QVariantHash prototype = [] {
+        QVariantHash hash;
+        for (const QString &key : {QStringLiteral("counter"), QStringLiteral("counter0"), QStringLiteral("revcounter"),
+                                   QStringLiteral("revcounter0"), QStringLiteral("first"), QStringLiteral("last")})
+            hash.insert(key, QVariant());
+        return hash;
+    }();
+    LoopHash loop;
+    loop.hash = prototype;
     if (parentLoop.isValid())
-        initial.insert(QStringLiteral("parentloop"), parentLoop);
-    for (const QString &key : {QStringLiteral("counter"), QStringLiteral("counter0"), QStringLiteral("revcounter"),
-                               QStringLiteral("revcounter0"), QStringLiteral("first"), QStringLiteral("last")})
-        initial.insert(key, QVariant());
-    if (items.size() > 1)
-        loops[1].hash = initial;
+        loop.hash.insert(QStringLiteral("parentloop"), parentLoop);
     const int count = items.size();
     const bool unpack = m_loopVars.size() > 1;
     const QString &loopVar = m_loopVars.first();
     for (int i = 0; i < count; ++i) {
         const QVariant &item = items.at(m_reversed ? count - 1 - i : i);
-        LoopHash &loop = loops[i & 1];
+        if (i > 0)
+            c->insert(forloopKey(), QVariant());
         loop.makeExclusive();
         *loop.counter = i + 1;
         *loop.counter0 = i;

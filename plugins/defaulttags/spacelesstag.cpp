@@ -5,7 +5,6 @@
 
 #include <quillet/parser.h>
 
-#include <QtCore/QRegularExpression>
 
 using namespace Quillet;
 
@@ -14,12 +13,49 @@ void SpacelessNode::setBody(const NodeList &body)
     m_body = body;
 }
 
+namespace
+{
+// The white space of the pattern ">\\s+<": tab, line feed, vertical tab, form feed, carriage return, space.
+bool isTagGapSpace(QChar ch)
+{
+    const char16_t u = ch.unicode();
+    return u == u' ' || (u >= u'\t' && u <= u'\r');
+}
+
+// Removes every run of white space between a '>' and a '<', leftmost first, as the pattern replacement would;
+// a scan instead of a pattern, since this runs on every render.
+QString removeGapsBetweenTags(const QString &text)
+{
+    const qsizetype size = text.size();
+    const QChar *data = text.constData();
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] != QLatin1Char('>'))
+            continue;
+        qsizetype j = i + 1;
+        while (j < size && isTagGapSpace(data[j]))
+            ++j;
+        if (j == i + 1 || j == size || data[j] != QLatin1Char('<')) {
+            i = j - 1;
+            continue;
+        }
+        if (out.isNull())
+            out.reserve(size);
+        out.append(data + copied, i + 1 - copied);
+        copied = j;
+        i = j - 1;
+    }
+    if (out.isNull())
+        return text;
+    out.append(data + copied, size - copied);
+    return out;
+}
+} // namespace
+
 void SpacelessNode::render(OutputStream *stream, Context *c) const
 {
-    static const QRegularExpression betweenTags(QStringLiteral(">\\s+<"));
-    QString text = TagUtils::renderToString(m_body, stream, c);
-    text.replace(betweenTags, QStringLiteral("><"));
-    (*stream) << text;
+    (*stream) << removeGapsBetweenTags(TagUtils::renderToString(m_body, stream, c));
 }
 
 Node *SpacelessNodeFactory::getNode(const QString &tagContent, Parser *p) const

@@ -8,8 +8,82 @@
 
 #include <QtCore/QObject>
 
+#include <array>
+#include <utility>
+#include <vector>
+
 namespace Quillet
 {
+
+namespace
+{
+// One scope. Scopes pushed while rendering (with, for) hold a name or three, so they start as a short list
+// searched in order: no hash table to allocate and free per push. One that outgrows the list moves into a hash.
+class Scope
+{
+public:
+    Scope() = default;
+    explicit Scope(const QVariantHash &variables)
+        : m_hash(variables)
+        , m_hashed(true)
+    {
+    }
+
+    const QVariant *find(const QString &name) const
+    {
+        if (m_hashed) {
+            const auto it = m_hash.constFind(name);
+            return it == m_hash.cend() ? nullptr : &*it;
+        }
+        for (int i = 0; i < m_count; ++i) {
+            if (m_small[i].first == name)
+                return &m_small[i].second;
+        }
+        return nullptr;
+    }
+
+    void insert(const QString &name, const QVariant &value)
+    {
+        if (!m_hashed) {
+            for (int i = 0; i < m_count; ++i) {
+                if (m_small[i].first == name) {
+                    m_small[i].second = value;
+                    return;
+                }
+            }
+            if (m_count < SmallSize) {
+                m_small[m_count].first = name;
+                m_small[m_count].second = value;
+                ++m_count;
+                return;
+            }
+            for (int i = 0; i < m_count; ++i)
+                m_hash.insert(std::move(m_small[i].first), std::move(m_small[i].second));
+            m_small = {};
+            m_count = 0;
+            m_hashed = true;
+        }
+        m_hash.insert(name, value);
+    }
+
+    QVariantHash toHash() const
+    {
+        if (m_hashed)
+            return m_hash;
+        QVariantHash hash;
+        for (int i = 0; i < m_count; ++i)
+            hash.insert(m_small[i].first, m_small[i].second);
+        return hash;
+    }
+
+private:
+    static constexpr int SmallSize = 4;
+    std::array<std::pair<QString, QVariant>, SmallSize> m_small;
+    int m_count = 0;
+    QVariantHash m_hash;
+    bool m_hashed = false;
+};
+} // namespace
 
 class ContextPrivate
 {
@@ -17,12 +91,12 @@ public:
     explicit ContextPrivate(const QVariantHash &variables)
         : m_localizer(new NullLocalizer)
     {
-        m_scopes.append(variables);
+        m_scopes.reserve(8);
+        m_scopes.emplace_back(variables);
     }
 
-    // Scopes with the innermost at the back, so that push and pop never move
-    // the other hashes; the public interface counts from the innermost.
-    QList<QVariantHash> m_scopes;
+    // Scopes with the innermost at the back; the public interface counts from the innermost.
+    std::vector<Scope> m_scopes;
     bool m_autoescape = true;
     bool m_mutating = false;
     QList<std::pair<QString, QString>> m_externalMedia;
@@ -71,10 +145,10 @@ Context::~Context()
 QVariant Context::lookup(const QString &name) const
 {
     Q_D(const Context);
-    const QList<QVariantHash> &scopes = d->m_scopes;
+    const std::vector<Scope> &scopes = d->m_scopes;
     for (auto scope = scopes.crbegin(), end = scopes.crend(); scope != end; ++scope) {
-        const auto it = scope->constFind(name);
-        if (it == scope->cend())
+        const QVariant *it = scope->find(name);
+        if (!it)
             continue;
         // Strings from the application are untrusted text: hand them out
         // as unsafe SafeStrings so that auto-escaping sees them.
@@ -91,9 +165,9 @@ void Context::insert(const QString &name, const QVariant &variant)
     Q_D(Context);
     // Inserting after the last scope was popped is a caller error; open a
     // fresh scope rather than lose the value or touch freed memory.
-    if (d->m_scopes.isEmpty())
-        d->m_scopes.append(QVariantHash());
-    d->m_scopes.last().insert(name, variant);
+    if (d->m_scopes.empty())
+        d->m_scopes.emplace_back();
+    d->m_scopes.back().insert(name, variant);
 }
 
 void Context::insert(const QString &name, QObject *object)
@@ -104,24 +178,24 @@ void Context::insert(const QString &name, QObject *object)
 void Context::push()
 {
     Q_D(Context);
-    d->m_scopes.append(QVariantHash());
+    d->m_scopes.emplace_back();
 }
 
 void Context::pop()
 {
     Q_D(Context);
     // An unmatched pop is ignored.
-    if (!d->m_scopes.isEmpty())
-        d->m_scopes.removeLast();
+    if (!d->m_scopes.empty())
+        d->m_scopes.pop_back();
 }
 
 QVariantHash Context::stackHash(int depth) const
 {
     Q_D(const Context);
-    const qsizetype size = d->m_scopes.size();
+    const qsizetype size = qsizetype(d->m_scopes.size());
     if (depth < 0 || depth >= size)
         return QVariantHash();
-    return d->m_scopes.at(size - 1 - depth);
+    return d->m_scopes.at(size_t(size - 1 - depth)).toHash();
 }
 
 bool Context::autoEscape() const

@@ -114,13 +114,13 @@ QStringList FileSystemTemplateLoader::templateDirs() const
 bool FileSystemTemplateLoader::canLoadTemplate(const QString &name) const
 {
     Q_D(const FileSystemTemplateLoader);
-    QFile file;
-    for (int i = 0; !file.exists() && i < d->m_templateDirs.size(); ++i)
-        file.setFileName(d->pathFor(d->m_templateDirs.at(i), name));
-    if (!file.exists() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
-    file.close();
-    return true;
+    // One look at each directory: the first that has the name decides.
+    for (const QString &dir : d->m_templateDirs) {
+        QFile file(d->pathFor(dir, name));
+        if (file.exists())
+            return file.open(QIODevice::ReadOnly | QIODevice::Text);
+    }
+    return false;
 }
 
 Template FileSystemTemplateLoader::loadByName(const QString &name, const Engine *engine) const
@@ -128,20 +128,18 @@ Template FileSystemTemplateLoader::loadByName(const QString &name, const Engine 
     Q_D(const FileSystemTemplateLoader);
     if (!engine)
         return {};
-    QFile file;
-    for (int i = 0; !file.exists() && i < d->m_templateDirs.size(); ++i) {
-        const QString &dir = d->m_templateDirs.at(i);
-        file.setFileName(d->pathFor(dir, name));
-        if (file.exists() && !liesInside(file.fileName(), dir))
+    for (const QString &dir : d->m_templateDirs) {
+        QFile file(d->pathFor(dir, name));
+        if (!file.exists())
+            continue;
+        if (!liesInside(file.fileName(), dir) || !file.open(QIODevice::ReadOnly | QIODevice::Text))
             return {};
+        QTextStream stream(&file);
+        stream.setEncoding(QStringConverter::Utf8);
+        const QString content = stream.readAll();
+        return engine->newTemplate(content, name);
     }
-    if (!file.exists() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-
-    QTextStream stream(&file);
-    stream.setEncoding(QStringConverter::Utf8);
-    const QString content = stream.readAll();
-    return engine->newTemplate(content, name);
+    return {};
 }
 
 std::pair<QString, QString> FileSystemTemplateLoader::getMediaUri(const QString &fileName) const

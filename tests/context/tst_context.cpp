@@ -45,6 +45,7 @@ private Q_SLOTS:
     void lookupTypes();
     void insertObject();
     void stackHash();
+    void wideScope();
     void copyKeepsOwnLocalizerAndRenderContext();
     void assignment();
     void copiesAreIndependent();
@@ -164,6 +165,34 @@ void TestContext::stackHash()
     QVERIFY(c.stackHash(0).isEmpty());
     QCOMPARE(c.stackHash(1), h);
     QVERIFY(c.stackHash(2).isEmpty());
+}
+
+// A pushed scope that grows from a few names to many keeps every name, replaces in place on either side of
+// the growth, and still shadows and restores the outer scope.
+void TestContext::wideScope()
+{
+    Context c;
+    c.insert(QStringLiteral("n0"), -1);
+    c.insert(QStringLiteral("outer"), 7);
+    c.push();
+    QVariantHash expected;
+    for (int i = 0; i < 12; ++i) {
+        const QString name = QStringLiteral("n%1").arg(i);
+        c.insert(name, i);
+        expected.insert(name, i);
+        c.insert(QStringLiteral("n0"), 100 + i); // replaced after every insertion
+        expected.insert(QStringLiteral("n0"), 100 + i);
+        QCOMPARE(c.stackHash(0), expected);
+    }
+    for (int i = 1; i < 12; ++i)
+        QCOMPARE(c.lookup(QStringLiteral("n%1").arg(i)), QVariant(i));
+    QCOMPARE(c.lookup(QStringLiteral("n0")), QVariant(111));
+    QCOMPARE(c.lookup(QStringLiteral("outer")), QVariant(7));
+    const Context copy(c);
+    c.pop();
+    QCOMPARE(c.lookup(QStringLiteral("n0")), QVariant(-1));
+    QVERIFY(!c.lookup(QStringLiteral("n5")).isValid());
+    QCOMPARE(copy.lookup(QStringLiteral("n5")), QVariant(5));
 }
 
 void TestContext::copyKeepsOwnLocalizerAndRenderContext()

@@ -357,6 +357,8 @@ void TestDefaultTags::output_data()
         "ab&lt;Bob &amp; Co&gt;");
     row("spaceless", "{% spaceless %}<p>\n  <a> x </a>\t</p> <b>{% endspaceless %}", s, "<p><a> x </a></p><b>");
     row("spaceless keeps other spaces", "{% spaceless %} a  b {% endspaceless %}", s, " a  b ");
+    row("spaceless gap edges", "{% spaceless %}>> \v\f\r<x> >  <><>\xc2\xa0<>\u2003<a> {% endspaceless %}", s,
+        ">><x> ><><>\xc2\xa0<>\u2003<a> ");
     row("autoescape off", "{% autoescape off %}{{ name }}{% endautoescape %}|{{ name }}", s,
         "<Bob & Co>|&lt;Bob &amp; Co&gt;");
     row("autoescape on", "{% autoescape on %}{{ name }}{% endautoescape %}|{{ name }}", s,

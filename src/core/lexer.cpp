@@ -239,28 +239,14 @@ QList<Token> Lexer::tokenize(bool smartTrim)
         // In the closing states the newline test comes first, so a newline
         // never counts as "not '}'": a tag cannot span lines.
         case BlockClosing:
-            if (c == u'\n')
-                afterNewline(state);
-            else if (c == u'}')
-                closeTag(state);
-            else
-                state = InBlockTag;
-            break;
         case CommentClosing:
-            if (c == u'\n')
-                afterNewline(state);
-            else if (c == u'}')
-                closeTag(state);
-            else
-                state = InComment;
-            break;
         case VariableClosing:
             if (c == u'\n')
                 afterNewline(state);
             else if (c == u'}')
                 closeTag(state);
-            else
-                state = InVariable;
+            else // back inside the tag that this closer belonged to
+                state = state == BlockClosing ? InBlockTag : state == CommentClosing ? InComment : InVariable;
             break;
         case TagEnd:
         case TagEndSpace:

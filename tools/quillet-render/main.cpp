@@ -71,10 +71,10 @@ int fileError(const QString &message)
 // Reads the context file (or standard input for "-") into @p values.
 int readContext(const QString &file, QVariantHash *values)
 {
-    QFile f;
-    const QString shownName = file == QLatin1String("-") ? QStringLiteral("<stdin>") : file;
-    const bool opened = file == QLatin1String("-") ? f.open(stdin, QIODevice::ReadOnly) : (f.setFileName(file), f.open(QIODevice::ReadOnly));
-    if (!opened)
+    const bool fromStdin = file == QLatin1String("-");
+    const QString shownName = fromStdin ? QStringLiteral("<stdin>") : file;
+    QFile f(fromStdin ? QString() : file);
+    if (!(fromStdin ? f.open(stdin, QIODevice::ReadOnly) : f.open(QIODevice::ReadOnly)))
         return fileError(QStringLiteral("%1: cannot read: %2").arg(shownName, f.errorString()));
     QByteArray data = f.readAll();
     QJsonParseError parseError;

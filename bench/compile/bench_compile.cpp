@@ -137,6 +137,9 @@ int main(int argc, char **argv)
             return 1;
         std::printf("folder %s: %lld files, fresh engine per trial: compile_ns_median=%lld\n", qPrintable(dir),
                     static_cast<long long>(names.size()), static_cast<long long>(ns));
+        // The scaling table only when asked for as well.
+        if (!parser.isSet(templateOption) && !parser.isSet(copiesOption))
+            return 0;
     }
 
     QString unit;

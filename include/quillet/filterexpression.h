@@ -13,6 +13,7 @@ namespace Quillet
 {
 
 class Context;
+class Node;
 class OutputStream;
 class Parser;
 class FilterExpressionPrivate;
@@ -62,6 +63,10 @@ private:
     // writes nothing: a variable tag hands in the render's own stream so that
     // filters escape the way it does, without a stream made per resolution.
     QVariant resolveValue(OutputStream *escapeStream, Context *c) const;
+
+    // What a variable tag writes: the value, through @p node's streamValueInContext. Without filters the
+    // value is written from where it is stored, not copied out first.
+    void renderValue(OutputStream *stream, Context *c, const Node *node) const;
 
     Q_DECLARE_PRIVATE(FilterExpression)
     FilterExpressionPrivate *d_ptr;

@@ -46,6 +46,7 @@ public:
     OutputStream &operator<<(QTextStream *stream);
 
 private:
+    friend class OutputStreamPrivate;
     QTextStream *m_stream;
 };
 

@@ -53,11 +53,16 @@ inline bool readInteger(const QVariant &value, qint64 *result)
 {
     switch (value.typeId()) {
     case QMetaType::Int:
+        // The common case, read without QVariant's conversion.
+        *result = *static_cast<const int *>(value.constData());
+        return true;
+    case QMetaType::LongLong:
+        *result = *static_cast<const qlonglong *>(value.constData());
+        return true;
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::UInt:
     case QMetaType::Long:
-    case QMetaType::LongLong:
         *result = value.toLongLong();
         return true;
     case QMetaType::ULong:
@@ -85,6 +90,19 @@ inline bool readInteger(const QVariant &value, qint64 *result)
 // surrounding spaces allowed; strings must give a finite value.
 inline bool readNumber(const QVariant &value, double *result)
 {
+    switch (value.typeId()) {
+    case QMetaType::Int:
+        *result = *static_cast<const int *>(value.constData());
+        return true;
+    case QMetaType::LongLong:
+        *result = double(*static_cast<const qlonglong *>(value.constData()));
+        return true;
+    case QMetaType::Double:
+        *result = *static_cast<const double *>(value.constData());
+        return true;
+    default:
+        break;
+    }
     if (isBuiltInNumber(value)) {
         *result = value.toDouble();
         return true;

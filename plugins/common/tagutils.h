@@ -4,6 +4,7 @@
 
 #include <quillet/context.h>
 #include <quillet/exception.h>
+#include <quillet/filterexpression.h>
 #include <quillet/node.h>
 #include <quillet/outputstream.h>
 #include <quillet/parser.h>
@@ -84,6 +85,19 @@ inline QString renderToString(const Quillet::NodeList &nodes, Quillet::OutputStr
     nodes.render(inner.data(), c);
     textStream.flush();
     return out;
+}
+
+// What @p expression resolves to in every context when it is a literal without filters (a localized one depends on
+// the context's localizer): an operand a tag need not resolve again at every render. Invalid for anything else; a
+// literal is a number or a text, never invalid.
+inline QVariant constantValue(const Quillet::FilterExpression &expression)
+{
+    if (!expression.filters().isEmpty())
+        return QVariant();
+    const Quillet::Variable variable = expression.variable();
+    if (!variable.isConstant() || variable.isLocalized())
+        return QVariant();
+    return variable.resolve(nullptr);
 }
 
 // The text of a value whose type has a plain text form; SafeString values are unwrapped.

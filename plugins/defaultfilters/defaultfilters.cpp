@@ -8,7 +8,14 @@
 #include "numbers.h"
 #include "stringfilters.h"
 
+#include "freshtable.h"
+
 using namespace Quillet;
+
+namespace
+{
+using Table = FreshTable<Filter>;
+} // namespace
 
 DefaultFiltersLibrary::DefaultFiltersLibrary(QObject *parent)
     : QObject(parent)
@@ -17,63 +24,64 @@ DefaultFiltersLibrary::DefaultFiltersLibrary(QObject *parent)
 
 QHash<QString, Filter *> DefaultFiltersLibrary::filterTable(const QString &)
 {
-    // Ownership passes to the caller, which keeps each filter in a shared pointer.
-    return {
+    static const Table table({
         // text
-        {QStringLiteral("upper"), new UpperFilter},
-        {QStringLiteral("lower"), new LowerFilter},
-        {QStringLiteral("capfirst"), new CapFirstFilter},
-        {QStringLiteral("title"), new TitleFilter},
-        {QStringLiteral("cut"), new CutFilter},
-        {QStringLiteral("addslashes"), new AddSlashesFilter},
-        {QStringLiteral("center"), new CenterFilter},
-        {QStringLiteral("ljust"), new LJustFilter},
-        {QStringLiteral("rjust"), new RJustFilter},
-        {QStringLiteral("escapejs"), new EscapeJsFilter},
-        {QStringLiteral("linebreaks"), new LineBreaksFilter},
-        {QStringLiteral("linebreaksbr"), new LineBreaksBrFilter},
-        {QStringLiteral("linenumbers"), new LineNumbersFilter},
-        {QStringLiteral("make_list"), new MakeListFilter},
-        {QStringLiteral("slugify"), new SlugifyFilter},
-        {QStringLiteral("striptags"), new StripTagsFilter},
-        {QStringLiteral("removetags"), new RemoveTagsFilter},
-        {QStringLiteral("truncatechars"), new TruncateCharsFilter},
-        {QStringLiteral("truncatewords"), new TruncateWordsFilter},
-        {QStringLiteral("wordcount"), new WordCountFilter},
-        {QStringLiteral("wordwrap"), new WordWrapFilter},
-        {QStringLiteral("urlencode"), new UrlEncodeFilter},
-        {QStringLiteral("stringformat"), new StringFormatFilter},
+        Table::entry<UpperFilter>(QStringLiteral("upper")),
+        Table::entry<LowerFilter>(QStringLiteral("lower")),
+        Table::entry<CapFirstFilter>(QStringLiteral("capfirst")),
+        Table::entry<TitleFilter>(QStringLiteral("title")),
+        Table::entry<CutFilter>(QStringLiteral("cut")),
+        Table::entry<AddSlashesFilter>(QStringLiteral("addslashes")),
+        Table::entry<CenterFilter>(QStringLiteral("center")),
+        Table::entry<LJustFilter>(QStringLiteral("ljust")),
+        Table::entry<RJustFilter>(QStringLiteral("rjust")),
+        Table::entry<EscapeJsFilter>(QStringLiteral("escapejs")),
+        Table::entry<LineBreaksFilter>(QStringLiteral("linebreaks")),
+        Table::entry<LineBreaksBrFilter>(QStringLiteral("linebreaksbr")),
+        Table::entry<LineNumbersFilter>(QStringLiteral("linenumbers")),
+        Table::entry<MakeListFilter>(QStringLiteral("make_list")),
+        Table::entry<SlugifyFilter>(QStringLiteral("slugify")),
+        Table::entry<StripTagsFilter>(QStringLiteral("striptags")),
+        Table::entry<RemoveTagsFilter>(QStringLiteral("removetags")),
+        Table::entry<TruncateCharsFilter>(QStringLiteral("truncatechars")),
+        Table::entry<TruncateWordsFilter>(QStringLiteral("truncatewords")),
+        Table::entry<WordCountFilter>(QStringLiteral("wordcount")),
+        Table::entry<WordWrapFilter>(QStringLiteral("wordwrap")),
+        Table::entry<UrlEncodeFilter>(QStringLiteral("urlencode")),
+        Table::entry<StringFormatFilter>(QStringLiteral("stringformat")),
         // escaping
-        {QStringLiteral("escape"), new EscapeFilter},
-        {QStringLiteral("force_escape"), new ForceEscapeFilter},
-        {QStringLiteral("safe"), new SafeFilter},
-        {QStringLiteral("safeseq"), new SafeSeqFilter},
+        Table::entry<EscapeFilter>(QStringLiteral("escape")),
+        Table::entry<ForceEscapeFilter>(QStringLiteral("force_escape")),
+        Table::entry<SafeFilter>(QStringLiteral("safe")),
+        Table::entry<SafeSeqFilter>(QStringLiteral("safeseq")),
         // lists
-        {QStringLiteral("first"), new FirstFilter},
-        {QStringLiteral("last"), new LastFilter},
-        {QStringLiteral("join"), new JoinFilter},
-        {QStringLiteral("length"), new LengthFilter},
-        {QStringLiteral("length_is"), new LengthIsFilter},
-        {QStringLiteral("random"), new RandomFilter},
-        {QStringLiteral("slice"), new SliceFilter},
-        {QStringLiteral("unordered_list"), new UnorderedListFilter},
-        {QStringLiteral("dictsort"), new DictSortFilter(false)},
-        {QStringLiteral("dictsortreversed"), new DictSortFilter(true)},
+        Table::entry<FirstFilter>(QStringLiteral("first")),
+        Table::entry<LastFilter>(QStringLiteral("last")),
+        Table::entry<JoinFilter>(QStringLiteral("join")),
+        Table::entry<LengthFilter>(QStringLiteral("length")),
+        Table::entry<LengthIsFilter>(QStringLiteral("length_is")),
+        Table::entry<RandomFilter>(QStringLiteral("random")),
+        Table::entry<SliceFilter>(QStringLiteral("slice")),
+        Table::entry<UnorderedListFilter>(QStringLiteral("unordered_list")),
+        Table::entry<DictSortFilter, false>(QStringLiteral("dictsort")),
+        Table::entry<DictSortFilter, true>(QStringLiteral("dictsortreversed")),
         // logic
-        {QStringLiteral("default"), new DefaultFilter},
-        {QStringLiteral("default_if_none"), new DefaultIfNoneFilter},
-        {QStringLiteral("divisibleby"), new DivisibleByFilter},
-        {QStringLiteral("yesno"), new YesNoFilter},
-        {QStringLiteral("pluralize"), new PluralizeFilter},
+        Table::entry<DefaultFilter>(QStringLiteral("default")),
+        Table::entry<DefaultIfNoneFilter>(QStringLiteral("default_if_none")),
+        Table::entry<DivisibleByFilter>(QStringLiteral("divisibleby")),
+        Table::entry<YesNoFilter>(QStringLiteral("yesno")),
+        Table::entry<PluralizeFilter>(QStringLiteral("pluralize")),
         // numbers
-        {QStringLiteral("add"), new AddFilter},
-        {QStringLiteral("floatformat"), new FloatFormatFilter},
-        {QStringLiteral("get_digit"), new GetDigitFilter},
-        {QStringLiteral("filesizeformat"), new FileSizeFormatFilter},
+        Table::entry<AddFilter>(QStringLiteral("add")),
+        Table::entry<FloatFormatFilter>(QStringLiteral("floatformat")),
+        Table::entry<GetDigitFilter>(QStringLiteral("get_digit")),
+        Table::entry<FileSizeFormatFilter>(QStringLiteral("filesizeformat")),
         // dates
-        {QStringLiteral("date"), new DateFilter},
-        {QStringLiteral("time"), new TimeFilter},
-        {QStringLiteral("timesince"), new TimeSinceFilter},
-        {QStringLiteral("timeuntil"), new TimeUntilFilter},
-    };
+        Table::entry<DateFilter>(QStringLiteral("date")),
+        Table::entry<TimeFilter>(QStringLiteral("time")),
+        Table::entry<TimeSinceFilter>(QStringLiteral("timesince")),
+        Table::entry<TimeUntilFilter>(QStringLiteral("timeuntil")),
+    });
+    // Ownership passes to the caller, which keeps each filter in a shared pointer.
+    return table.make();
 }

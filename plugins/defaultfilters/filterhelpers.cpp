@@ -99,11 +99,77 @@ qsizetype codePointOffset(const QString &s, qsizetype n)
     return i;
 }
 
+namespace
+{
+constexpr double powersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+constexpr qint64 integerPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
+// formatFixed for the values prices and measures mostly are: a magnitude that is an integer r over 10^k (k at
+// most 9) read back exactly, r below 2^50. Then r / 10^k is the shortest form of the value, since two decimals of
+// that spacing are further apart than two neighbouring doubles there, and the digits need no conversion to text.
+// False, with @p out untouched, for any other value or for more decimals than the table holds.
+bool formatFixedShort(double value, int decimals, QString *out)
+{
+    constexpr int maxScale = int(std::size(powersOfTen)) - 1;
+    if (decimals > maxScale)
+        return false;
+    const double magnitude = std::fabs(value);
+    // Keeps the result times 10^decimals, as well as r, well inside an integer.
+    if (!(magnitude * powersOfTen[decimals] < 0x1p50))
+        return false;
+    int k = 0;
+    double r = 0;
+    for (;; ++k) {
+        if (k > maxScale)
+            return false;
+        const double scaled = magnitude * powersOfTen[k];
+        if (!(scaled < 0x1p50))
+            return false;
+        r = std::round(scaled);
+        if (r / powersOfTen[k] == magnitude)
+            break;
+    }
+    // Half up on the first dropped digit, as the general path rounds the shortest digits.
+    qint64 units = qint64(r);
+    if (k > decimals) {
+        const qint64 divisor = integerPowersOfTen[k - decimals];
+        const qint64 rest = units % divisor;
+        units /= divisor;
+        if (rest * 2 >= divisor)
+            ++units;
+    } else {
+        units *= integerPowersOfTen[decimals - k];
+    }
+
+    // The digits of units, the result times 10^decimals, lowest first; at least one before the point.
+    char digits[24];
+    int count = 0;
+    for (qint64 u = units; u > 0 || count <= decimals; u /= 10)
+        digits[count++] = char('0' + u % 10);
+    const bool negative = value < 0 && units != 0;
+    const qsizetype size = qsizetype(negative) + count + (decimals > 0 ? 1 : 0);
+    QString text(size, Qt::Uninitialized);
+    QChar *o = text.data();
+    if (negative)
+        *o++ = QLatin1Char('-');
+    for (int i = count - 1; i >= 0; --i) {
+        *o++ = QLatin1Char(digits[i]);
+        if (i == decimals && decimals > 0)
+            *o++ = QLatin1Char('.');
+    }
+    *out = std::move(text);
+    return true;
+}
+} // namespace
+
 QString formatFixed(double value, int decimals)
 {
     if (!std::isfinite(value))
         return QString::number(value);
     decimals = qMax(0, decimals);
+    QString quick;
+    if (formatFixedShort(value, decimals, &quick))
+        return quick;
 
     // The shortest form that reads back as the same double, e.g. "2.675e+00":
     // its digits are what the template author wrote or expects to see.

@@ -6,6 +6,8 @@
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
+#include <algorithm>
+
 using namespace Quillet;
 using namespace Quillet::FilterHelpers;
 
@@ -355,6 +357,18 @@ QVariant TruncateCharsFilter::applyFilter(const QVariant &input, const QVariant 
     return text.left(codePointOffset(text, length - 1)) + QChar(Ellipsis);
 }
 
+namespace
+{
+// QChar::isSpace, with the printable ASCII characters words mostly consist of settled by two comparisons.
+inline bool isWordGap(QChar ch)
+{
+    const char16_t u = ch.unicode();
+    if (u > u' ' && u < 0x7f)
+        return false;
+    return ch.isSpace();
+}
+} // namespace
+
 QVariant TruncateWordsFilter::applyFilter(const QVariant &input, const QVariant &argument, bool) const
 {
     int length = 0;
@@ -364,13 +378,16 @@ QVariant TruncateWordsFilter::applyFilter(const QVariant &input, const QVariant 
     const QChar *p = text.constData();
     const qsizetype size = text.size();
 
-    // Find where the last kept word ends, and whether another word follows.
+    // Find where the last kept word ends, whether another word follows, and whether the kept words are already
+    // written with one space between each and none before.
     qsizetype i = 0;
     qsizetype keptEnd = 0;
     int words = 0;
     bool cut = false;
+    bool singleSpaced = true;
     while (true) {
-        while (i < size && p[i].isSpace())
+        const qsizetype gap = i;
+        while (i < size && isWordGap(p[i]))
             ++i;
         if (i == size)
             break;
@@ -378,7 +395,9 @@ QVariant TruncateWordsFilter::applyFilter(const QVariant &input, const QVariant 
             cut = true;
             break;
         }
-        while (i < size && !p[i].isSpace())
+        if (words == 0 ? i != 0 : (i - gap != 1 || p[gap] != QLatin1Char(' ')))
+            singleSpaced = false;
+        while (i < size && !isWordGap(p[i]))
             ++i;
         keptEnd = i;
         ++words;
@@ -388,21 +407,26 @@ QVariant TruncateWordsFilter::applyFilter(const QVariant &input, const QVariant 
     if (length <= 0)
         return QString();
 
-    // The kept words, one space between each.
-    QString out;
-    out.reserve(keptEnd + 2);
-    for (qsizetype j = 0; j < keptEnd;) {
-        while (p[j].isSpace())
-            ++j;
-        const qsizetype start = j;
-        while (j < keptEnd && !p[j].isSpace())
-            ++j;
-        if (!out.isEmpty())
-            out.append(QLatin1Char(' '));
-        out.append(p + start, j - start);
+    // The kept words, one space between each, then " …"; written into one allocation of the largest size.
+    QString out(keptEnd + 2, Qt::Uninitialized);
+    QChar *o = out.data();
+    qsizetype n = 0;
+    if (singleSpaced) {
+        std::copy(p, p + keptEnd, o);
+        n = keptEnd;
+    } else {
+        for (qsizetype j = 0; j < keptEnd;) {
+            while (isWordGap(p[j]))
+                ++j;
+            if (n > 0)
+                o[n++] = QLatin1Char(' ');
+            while (j < keptEnd && !isWordGap(p[j]))
+                o[n++] = p[j++];
+        }
     }
-    out.append(QLatin1Char(' '));
-    out.append(QChar(Ellipsis));
+    o[n++] = QLatin1Char(' ');
+    o[n++] = QChar(Ellipsis);
+    out.truncate(n);
     return out;
 }
 

@@ -23,12 +23,16 @@ CycleNode::CycleNode(const QList<FilterExpression> &values, const QString &name,
     , m_name(name)
     , m_silent(silent)
 {
+    m_constants.reserve(m_values.size());
+    for (const FilterExpression &value : m_values)
+        m_constants.append(TagUtils::constantValue(value));
 }
 
 CycleNode::CycleNode(const CycleNode *named, QObject *parent)
     : Node(parent)
     , m_stateOwner(named)
     , m_values(named->m_values)
+    , m_constants(named->m_constants)
     , m_name(named->m_name)
     , m_silent(false)
 {
@@ -36,11 +40,16 @@ CycleNode::CycleNode(const CycleNode *named, QObject *parent)
 
 void CycleNode::render(OutputStream *stream, Context *c) const
 {
+    // The position is stored as an int, so that it is read and written in place.
     QVariant &position = c->renderContext()->data(m_stateOwner);
-    const int index = qBound(0, position.toInt(), int(m_values.size()) - 1);
-    position = (index + 1) % m_values.size();
+    const int stored = position.typeId() == QMetaType::Int ? *static_cast<const int *>(position.constData())
+                                                           : position.toInt();
+    const int index = qBound(0, stored, int(m_values.size()) - 1);
+    position.setValue(int((index + 1) % m_values.size()));
 
-    const QVariant value = m_values.at(index).resolve(c);
+    const QVariant &constant = m_constants.at(index);
+    QVariant resolved;
+    const QVariant &value = constant.isValid() ? constant : (resolved = m_values.at(index).resolve(c));
     if (!m_name.isEmpty())
         c->insert(m_name, value);
     if (!m_silent)

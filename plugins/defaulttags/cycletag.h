@@ -22,6 +22,8 @@ public:
 private:
     const CycleNode *m_stateOwner;
     QList<Quillet::FilterExpression> m_values;
+    // The values of literal operands, resolved once; invalid where the operand is resolved at each render.
+    QList<QVariant> m_constants;
     QString m_name;
     bool m_silent;
 };

@@ -21,7 +21,14 @@
 #include "widthratiotag.h"
 #include "withtag.h"
 
+#include "freshtable.h"
+
 using namespace Quillet;
+
+namespace
+{
+using Table = FreshTable<AbstractNodeFactory>;
+} // namespace
 
 DefaultTagsLibrary::DefaultTagsLibrary(QObject *parent)
     : QObject(parent)
@@ -30,26 +37,27 @@ DefaultTagsLibrary::DefaultTagsLibrary(QObject *parent)
 
 QHash<QString, AbstractNodeFactory *> DefaultTagsLibrary::factoryTable(const QString &)
 {
-    return {
-        {QStringLiteral("autoescape"), new AutoescapeNodeFactory},
-        {QStringLiteral("comment"), new CommentNodeFactory},
-        {QStringLiteral("cycle"), new CycleNodeFactory},
-        {QStringLiteral("debug"), new DebugNodeFactory},
-        {QStringLiteral("filter"), new FilterNodeFactory},
-        {QStringLiteral("firstof"), new FirstOfNodeFactory},
-        {QStringLiteral("for"), new ForNodeFactory},
-        {QStringLiteral("if"), new IfNodeFactory},
-        {QStringLiteral("ifchanged"), new IfChangedNodeFactory},
-        {QStringLiteral("ifequal"), new IfEqualNodeFactory(false)},
-        {QStringLiteral("ifnotequal"), new IfEqualNodeFactory(true)},
-        {QStringLiteral("load"), new LoadNodeFactory},
-        {QStringLiteral("media_finder"), new MediaFinderNodeFactory},
-        {QStringLiteral("now"), new NowNodeFactory},
-        {QStringLiteral("range"), new RangeNodeFactory},
-        {QStringLiteral("regroup"), new RegroupNodeFactory},
-        {QStringLiteral("spaceless"), new SpacelessNodeFactory},
-        {QStringLiteral("templatetag"), new TemplateTagNodeFactory},
-        {QStringLiteral("widthratio"), new WidthRatioNodeFactory},
-        {QStringLiteral("with"), new WithNodeFactory},
-    };
+    static const Table table({
+        Table::entry<AutoescapeNodeFactory>(QStringLiteral("autoescape")),
+        Table::entry<CommentNodeFactory>(QStringLiteral("comment")),
+        Table::entry<CycleNodeFactory>(QStringLiteral("cycle")),
+        Table::entry<DebugNodeFactory>(QStringLiteral("debug")),
+        Table::entry<FilterNodeFactory>(QStringLiteral("filter")),
+        Table::entry<FirstOfNodeFactory>(QStringLiteral("firstof")),
+        Table::entry<ForNodeFactory>(QStringLiteral("for")),
+        Table::entry<IfNodeFactory>(QStringLiteral("if")),
+        Table::entry<IfChangedNodeFactory>(QStringLiteral("ifchanged")),
+        Table::entry<IfEqualNodeFactory, false>(QStringLiteral("ifequal")),
+        Table::entry<IfEqualNodeFactory, true>(QStringLiteral("ifnotequal")),
+        Table::entry<LoadNodeFactory>(QStringLiteral("load")),
+        Table::entry<MediaFinderNodeFactory>(QStringLiteral("media_finder")),
+        Table::entry<NowNodeFactory>(QStringLiteral("now")),
+        Table::entry<RangeNodeFactory>(QStringLiteral("range")),
+        Table::entry<RegroupNodeFactory>(QStringLiteral("regroup")),
+        Table::entry<SpacelessNodeFactory>(QStringLiteral("spaceless")),
+        Table::entry<TemplateTagNodeFactory>(QStringLiteral("templatetag")),
+        Table::entry<WidthRatioNodeFactory>(QStringLiteral("widthratio")),
+        Table::entry<WithNodeFactory>(QStringLiteral("with")),
+    });
+    return table.make();
 }

@@ -11,7 +11,7 @@ using namespace Quillet;
 
 FirstOfNode::FirstOfNode(const QList<FilterExpression> &candidates, const QString &name, QObject *parent)
     : Node(parent)
-    , m_candidates(candidates)
+    , m_candidates(candidates.cbegin(), candidates.cend())
     , m_name(name)
 {
 }

@@ -6,6 +6,7 @@
 #include <quillet/node.h>
 
 #include <QtCore/QList>
+#include <QtCore/QVarLengthArray>
 
 class FirstOfNode : public Quillet::Node
 {
@@ -16,7 +17,8 @@ public:
     void render(Quillet::OutputStream *stream, Quillet::Context *c) const override;
 
 private:
-    QList<Quillet::FilterExpression> m_candidates;
+    // Kept in the node itself for up to three operands: no separate array to reach per render.
+    QVarLengthArray<Quillet::FilterExpression, 3> m_candidates;
     QString m_name;
 };
 

@@ -10,6 +10,7 @@
 #include <QtCore/QAssociativeIterable>
 
 #include <algorithm>
+#include <vector>
 
 using namespace Quillet;
 
@@ -20,11 +21,24 @@ QString forloopKey()
     return QStringLiteral("forloop");
 }
 
-// A forloop hash and where its changing values sit, so that an iteration updates them without a lookup.
+QString parentloopKey()
+{
+    return QStringLiteral("parentloop");
+}
+
+// A forloop hash and where its values sit, so that an iteration updates them without a lookup. The addresses
+// hold while no key is added or removed and the table is not copied; each of those is followed by locating again.
 struct LoopHash {
     QVariantHash hash;
-    QVariantHash::iterator counter, counter0, revcounter, revcounter0, first, last;
+    QVariant *counter = nullptr;
+    QVariant *counter0 = nullptr;
+    QVariant *revcounter = nullptr;
+    QVariant *revcounter0 = nullptr;
+    QVariant *first = nullptr;
+    QVariant *last = nullptr;
+    QVariant *parent = nullptr;
     bool located = false;
+    bool hasParent = false;
 
     // Makes the hash this loop's alone (copies of it can outlive an iteration: ifchanged keeps one, a script
     // may keep one) and finds the values in it; does nothing while no copy is around.
@@ -34,19 +48,72 @@ struct LoopHash {
             return;
         hash.detach();
         located = true;
-        counter = hash.find(QStringLiteral("counter"));
-        counter0 = hash.find(QStringLiteral("counter0"));
-        revcounter = hash.find(QStringLiteral("revcounter"));
-        revcounter0 = hash.find(QStringLiteral("revcounter0"));
-        first = hash.find(QStringLiteral("first"));
-        last = hash.find(QStringLiteral("last"));
+        counter = &hash.find(QStringLiteral("counter")).value();
+        counter0 = &hash.find(QStringLiteral("counter0")).value();
+        revcounter = &hash.find(QStringLiteral("revcounter")).value();
+        revcounter0 = &hash.find(QStringLiteral("revcounter0")).value();
+        first = &hash.find(QStringLiteral("first")).value();
+        last = &hash.find(QStringLiteral("last")).value();
+        parent = hasParent ? &hash.find(parentloopKey()).value() : nullptr;
     }
 };
+
+// Hashes of finished loops that nothing else holds any more, for the next loops on this thread: a loop then
+// starts without building a table and ends without freeing one. Every loop has the same keys (but parentloop)
+// and writes all of its values before anyone can see them, so a reused hash holds exactly what a new one would.
+constexpr size_t maxSpareLoopHashes = 16;
+thread_local std::vector<LoopHash> spareLoopHashes;
+
+LoopHash takeLoopHash(const QVariant &parentLoop)
+{
+    // The keys are hashed once per process; a loop without a spare hash starts from a copy of this table.
+    static const QVariantHash prototype = [] {
+        QVariantHash hash;
+        for (const QString &key : {QStringLiteral("counter"), QStringLiteral("counter0"), QStringLiteral("revcounter"),
+                                   QStringLiteral("revcounter0"), QStringLiteral("first"), QStringLiteral("last")})
+            hash.insert(key, QVariant());
+        return hash;
+    }();
+    LoopHash loop;
+    if (spareLoopHashes.empty()) {
+        loop.hash = prototype;
+    } else {
+        loop = std::move(spareLoopHashes.back());
+        spareLoopHashes.pop_back();
+    }
+    if (parentLoop.isValid()) {
+        if (loop.hasParent && loop.located) {
+            *loop.parent = parentLoop;
+        } else {
+            loop.hash.insert(parentloopKey(), parentLoop);
+            loop.hasParent = true;
+            loop.located = false;
+        }
+    } else if (loop.hasParent) {
+        // Removing a key may move other entries.
+        loop.hash.remove(parentloopKey());
+        loop.hasParent = false;
+        loop.located = false;
+    }
+    return loop;
+}
+
+// Keeps @p loop for a later loop when nothing else holds its hash; the parent loop's hash is let go, so that the
+// outer loop can go on updating its own hash in place.
+void giveBackLoopHash(LoopHash &&loop)
+{
+    if (!loop.located || !loop.hash.isDetached() || spareLoopHashes.size() >= maxSpareLoopHashes)
+        return;
+    if (loop.hasParent)
+        *loop.parent = QVariant();
+    spareLoopHashes.push_back(std::move(loop));
+}
 } // namespace
 
 ForNode::ForNode(const QStringList &loopVars, const FilterExpression &sequence, bool reversed, QObject *parent)
     : Node(parent)
     , m_loopVars(loopVars)
+    , m_loopVar(loopVars.first())
     , m_sequence(sequence)
     , m_reversed(reversed)
 {
@@ -97,51 +164,42 @@ void ForNode::render(OutputStream *stream, Context *c) const
 
 void ForNode::renderLoop(const QVariantList &items, OutputStream *stream, Context *c) const
 {
-    const QVariant parentLoop = c->lookup(forloopKey());
-    TagUtils::ScopeGuard scope(c);
-
     // One forloop hash serves every iteration: the context lets go of its copy before the update, so the hash
     // is updated in place, with no new table and no lookups, unless a copy of it from an earlier iteration is
     // still around; then that copy keeps its values and the loop writes to a fresh copy.
-    // The keys are hashed once per process; each loop starts from a copy of this table.
-    static const QVariantHash prototype = [] {
-        QVariantHash hash;
-        for (const QString &key : {QStringLiteral("counter"), QStringLiteral("counter0"), QStringLiteral("revcounter"),
-                                   QStringLiteral("revcounter0"), QStringLiteral("first"), QStringLiteral("last")})
-            hash.insert(key, QVariant());
-        return hash;
-    }();
-    LoopHash loop;
-    loop.hash = prototype;
-    if (parentLoop.isValid())
-        loop.hash.insert(QStringLiteral("parentloop"), parentLoop);
-    const int count = items.size();
-    const bool unpack = m_loopVars.size() > 1;
-    const QString &loopVar = m_loopVars.first();
-    for (int i = 0; i < count; ++i) {
-        const QVariant &item = items.at(m_reversed ? count - 1 - i : i);
-        if (i > 0)
-            c->insert(forloopKey(), QVariant());
-        loop.makeExclusive();
-        *loop.counter = i + 1;
-        *loop.counter0 = i;
-        *loop.revcounter = count - i;
-        *loop.revcounter0 = count - i - 1;
-        *loop.first = i == 0;
-        *loop.last = i == count - 1;
-        c->insert(forloopKey(), loop.hash);
-        if (unpack) {
-            // An item that is not a sequence unpacks as itself into the first name.
-            QVariantList parts = iterationList(item);
-            if (parts.isEmpty() && item.isValid())
-                parts.append(item);
-            for (int v = 0; v < m_loopVars.size(); ++v)
-                c->insert(m_loopVars.at(v), v < parts.size() ? parts.at(v) : QVariant());
-        } else {
-            c->insert(loopVar, item);
+    LoopHash loop = takeLoopHash(c->lookup(forloopKey()));
+    {
+        TagUtils::ScopeGuard scope(c);
+        const int count = items.size();
+        const bool unpack = m_loopVars.size() > 1;
+        for (int i = 0; i < count; ++i) {
+            const QVariant &item = items.at(m_reversed ? count - 1 - i : i);
+            if (i > 0)
+                c->insert(forloopKey(), QVariant());
+            loop.makeExclusive();
+            // setValue writes over a value of the same type in place.
+            loop.counter->setValue(i + 1);
+            loop.counter0->setValue(i);
+            loop.revcounter->setValue(count - i);
+            loop.revcounter0->setValue(count - i - 1);
+            loop.first->setValue(i == 0);
+            loop.last->setValue(i == count - 1);
+            c->insert(forloopKey(), loop.hash);
+            if (unpack) {
+                // An item that is not a sequence unpacks as itself into the first name.
+                QVariantList parts = iterationList(item);
+                if (parts.isEmpty() && item.isValid())
+                    parts.append(item);
+                for (int v = 0; v < m_loopVars.size(); ++v)
+                    c->insert(m_loopVars.at(v), v < parts.size() ? parts.at(v) : QVariant());
+            } else {
+                c->insert(m_loopVar, item);
+            }
+            m_loopBody.render(stream, c);
         }
-        m_loopBody.render(stream, c);
     }
+    // The scope, and with it the context's copy of the hash, is gone.
+    giveBackLoopHash(std::move(loop));
 }
 
 Node *ForNodeFactory::getNode(const QString &tagContent, Parser *p) const
@@ -168,12 +226,15 @@ Node *ForNodeFactory::getNode(const QString &tagContent, Parser *p) const
     }
 
     auto *node = new ForNode(loopVars, FilterExpression(words.last(), p), reversed, p);
-    const NodeList loopBody = p->parse(node, QStringList{QStringLiteral("empty"), QStringLiteral("endfor")});
+    // Stop lists are built once, not per tag.
+    static const QStringList stops{QStringLiteral("empty"), QStringLiteral("endfor")};
+    static const QStringList endOnly{QStringLiteral("endfor")};
+    const NodeList loopBody = p->parse(node, stops);
     Token closing = p->takeNextToken();
     NodeList emptyBody;
     if (TagUtils::command(closing) == QLatin1String("empty")) {
         TagUtils::requireBareClosingTag(closing, QStringLiteral("empty"));
-        emptyBody = p->parse(node, QStringLiteral("endfor"));
+        emptyBody = p->parse(node, endOnly);
         closing = p->takeNextToken();
     }
     TagUtils::requireBareClosingTag(closing, QStringLiteral("endfor"));

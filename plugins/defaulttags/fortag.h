@@ -26,6 +26,8 @@ private:
     void renderLoop(const QVariantList &items, Quillet::OutputStream *stream, Quillet::Context *c) const;
 
     QStringList m_loopVars;
+    // The first name, in the node itself: the one a loop without unpacking binds at every iteration.
+    QString m_loopVar;
     Quillet::FilterExpression m_sequence;
     bool m_reversed;
     Quillet::NodeList m_loopBody;

@@ -1,4 +1,4 @@
-// IfExpression: a recursive-descent parser over the tag's words and the evaluation of the resulting tree.
+// IfConditions: a recursive-descent parser over a tag's words into the flat operand list, and its evaluation.
 #include "ifexpression.h"
 
 #include "numbers.h"
@@ -12,6 +12,8 @@
 #include <QtCore/QAssociativeIterable>
 #include <QtCore/QSequentialIterable>
 
+#include <algorithm>
+
 using namespace Quillet;
 
 namespace
@@ -19,15 +21,15 @@ namespace
 
 struct OperatorWord {
     QLatin1String word;
-    IfExpression::Comparator comparator;
+    IfConditions::Comparator comparator;
 };
 
 // Comparison words; "not in" is two words and is recognised separately.
 const OperatorWord comparisonWords[] = {
-    {QLatin1String("=="), IfExpression::Equal},      {QLatin1String("!="), IfExpression::NotEqual},
-    {QLatin1String("<"), IfExpression::Less},        {QLatin1String(">"), IfExpression::Greater},
-    {QLatin1String("<="), IfExpression::LessEqual},  {QLatin1String(">="), IfExpression::GreaterEqual},
-    {QLatin1String("in"), IfExpression::In},
+    {QLatin1String("=="), IfConditions::Equal},     {QLatin1String("!="), IfConditions::NotEqual},
+    {QLatin1String("<"), IfConditions::Less},       {QLatin1String(">"), IfConditions::Greater},
+    {QLatin1String("<="), IfConditions::LessEqual}, {QLatin1String(">="), IfConditions::GreaterEqual},
+    {QLatin1String("in"), IfConditions::In},
 };
 
 bool isKeyword(const QString &word)
@@ -41,91 +43,81 @@ bool isKeyword(const QString &word)
     return false;
 }
 
-class ExpressionParser
+} // namespace
+
+// Appends the operands of a condition to the list as it reads the words, checking the syntax on the way.
+class IfConditionParser
 {
 public:
-    ExpressionParser(const QStringList &words, Parser *p, const QString &tag, const QString &content)
-        : m_words(words)
+    IfConditionParser(std::vector<IfConditions::Operand> &operands, const QStringList &words, Parser *p,
+                      const QString &tag, const QString &content)
+        : m_operands(operands)
+        , m_words(words)
         , m_parser(p)
         , m_tag(tag)
         , m_content(content)
     {
     }
 
-    std::unique_ptr<IfExpression> parseAll()
+    void parseAll()
     {
         if (m_words.isEmpty())
             throw TagUtils::formError(m_tag, m_tag + QStringLiteral(" expression"), m_content);
-        std::unique_ptr<IfExpression> result = parseOr();
+        parseOr();
         if (m_pos < m_words.size())
             throw TagUtils::argumentError(m_tag, QStringLiteral("has an unexpected '%1'").arg(m_words.at(m_pos)),
                                           m_content);
-        return result;
+        m_operands[m_lastTerm].endsCondition = true;
     }
 
 private:
     bool atWord(QLatin1String word) const { return m_pos < m_words.size() && m_words.at(m_pos) == word; }
 
-    using Children = std::vector<std::unique_ptr<IfExpression>>;
-
-    // A node for @p children, or the only child itself.
-    static std::unique_ptr<IfExpression> combine(IfExpression::Kind kind, Children children)
+    void parseOr()
     {
-        if (children.size() == 1)
-            return std::move(children.front());
-        return std::make_unique<IfExpression>(kind, std::move(children));
-    }
-
-    std::unique_ptr<IfExpression> parseOr()
-    {
-        Children operands;
-        operands.push_back(parseAnd());
+        parseAnd();
         while (atWord(QLatin1String("or"))) {
             ++m_pos;
-            operands.push_back(parseAnd());
+            parseAnd();
         }
-        return combine(IfExpression::Or, std::move(operands));
     }
 
-    std::unique_ptr<IfExpression> parseAnd()
+    void parseAnd()
     {
-        Children operands;
-        operands.push_back(parseNot());
+        size_t last = parseNot();
         while (atWord(QLatin1String("and"))) {
             ++m_pos;
-            operands.push_back(parseNot());
+            last = parseNot();
         }
-        return combine(IfExpression::And, std::move(operands));
+        m_operands[last].endsRun = true;
+        m_lastTerm = last;
     }
 
-    // "not not x" is x: only the parity of a run of nots matters.
-    std::unique_ptr<IfExpression> parseNot()
+    // "not not x" is x: only the parity of a run of nots matters. Returns where the term starts.
+    size_t parseNot()
     {
         bool negate = false;
         while (atWord(QLatin1String("not"))) {
             ++m_pos;
             negate = !negate;
         }
-        std::unique_ptr<IfExpression> operand = parseComparison();
-        if (!negate)
-            return operand;
-        Children child;
-        child.push_back(std::move(operand));
-        return std::make_unique<IfExpression>(IfExpression::Not, std::move(child));
+        const size_t first = parseComparison();
+        m_operands[first].negated = negate;
+        return first;
     }
 
-    // Comparisons chain to the left: "a < b == c" compares the truth of a < b with c.
-    std::unique_ptr<IfExpression> parseComparison()
+    // Comparisons chain to the left: "a < b == c" compares the truth of a < b with c. Returns where the term
+    // starts.
+    size_t parseComparison()
     {
-        Children operands;
-        std::vector<IfExpression::Comparator> comparators;
-        operands.push_back(parseOperand());
+        const size_t first = m_operands.size();
+        parseOperand();
         for (;;) {
             int width = 0;
-            IfExpression::Comparator comparator = IfExpression::Equal;
+            IfConditions::Comparator comparator = IfConditions::Equal;
             if (atWord(QLatin1String("not")) && m_pos + 1 < m_words.size()
                 && m_words.at(m_pos + 1) == QLatin1String("in")) {
-                comparator = IfExpression::NotIn;
+                comparator = IfConditions::NotIn;
                 width = 2;
             } else if (m_pos < m_words.size()) {
                 for (const OperatorWord &op : comparisonWords) {
@@ -139,15 +131,14 @@ private:
             if (width == 0)
                 break;
             m_pos += width;
-            comparators.push_back(comparator);
-            operands.push_back(parseOperand());
+            parseOperand();
+            m_operands.back().comparator = comparator;
         }
-        if (operands.size() == 1)
-            return std::move(operands.front());
-        return std::make_unique<IfExpression>(IfExpression::Comparison, std::move(operands), std::move(comparators));
+        m_operands[first].termSize = quint32(m_operands.size() - first);
+        return first;
     }
 
-    std::unique_ptr<IfExpression> parseOperand()
+    void parseOperand()
     {
         if (m_pos >= m_words.size()) {
             throw TagUtils::argumentError(m_tag,
@@ -159,20 +150,60 @@ private:
         if (isKeyword(word))
             throw TagUtils::argumentError(m_tag, QStringLiteral("expected a value, not '%1'").arg(word), m_content);
         ++m_pos;
-        return std::make_unique<IfExpression>(FilterExpression(word, m_parser));
+        IfConditions::Operand &operand = m_operands.emplace_back(word, m_parser);
+        operand.constant = TagUtils::constantValue(operand.expression);
+        operand.isConstant = operand.constant.isValid();
     }
 
+    std::vector<IfConditions::Operand> &m_operands;
     const QStringList &m_words;
     Parser *m_parser;
     const QString &m_tag;
     const QString &m_content;
     int m_pos = 0;
+    size_t m_lastTerm = 0;
 };
+
+namespace
+{
+
+// An int or a double, read without QVariant's conversion machinery; false for anything else.
+inline bool readIntOrDouble(const QVariant &value, int type, double *result)
+{
+    if (type == QMetaType::Int) {
+        *result = *static_cast<const int *>(value.constData());
+        return true;
+    }
+    if (type == QMetaType::Double) {
+        *result = *static_cast<const double *>(value.constData());
+        return true;
+    }
+    return false;
+}
 
 // The order of two values, or Unordered. Strings only order against strings; numbers against numbers; other
 // values of one type where Qt knows an order (dates, times).
 QPartialOrdering order(const QVariant &lhs, const QVariant &rhs)
 {
+    // Ints and doubles, the numbers templates mostly hold, ordered as QVariant::compare orders them: ints
+    // exactly, anything with a double as doubles, NaN unordered.
+    const int lhsType = lhs.typeId();
+    const int rhsType = rhs.typeId();
+    if (lhsType == QMetaType::Int && rhsType == QMetaType::Int) {
+        const int a = *static_cast<const int *>(lhs.constData());
+        const int b = *static_cast<const int *>(rhs.constData());
+        return a < b ? QPartialOrdering::Less : a > b ? QPartialOrdering::Greater : QPartialOrdering::Equivalent;
+    }
+    double a = 0;
+    double b = 0;
+    if (readIntOrDouble(lhs, lhsType, &a) && readIntOrDouble(rhs, rhsType, &b)) {
+        if (a < b)
+            return QPartialOrdering::Less;
+        if (a > b)
+            return QPartialOrdering::Greater;
+        return a == b ? QPartialOrdering::Equivalent : QPartialOrdering::Unordered;
+    }
+
     const bool lhsText = isSafeString(lhs);
     const bool rhsText = isSafeString(rhs);
     if (lhsText || rhsText) {
@@ -190,91 +221,91 @@ QPartialOrdering order(const QVariant &lhs, const QVariant &rhs)
     return QVariant::compare(lhs, rhs);
 }
 
-} // namespace
-
-IfExpression::IfExpression(const FilterExpression &operand)
-    : m_kind(Operand)
-    , m_operand(operand)
+// equals(), with two ints compared directly.
+inline bool sameValue(const QVariant &lhs, const QVariant &rhs)
 {
+    if (lhs.typeId() == QMetaType::Int && rhs.typeId() == QMetaType::Int)
+        return *static_cast<const int *>(lhs.constData()) == *static_cast<const int *>(rhs.constData());
+    return equals(lhs, rhs);
 }
 
-IfExpression::IfExpression(Kind kind, std::vector<std::unique_ptr<IfExpression>> children,
-                           std::vector<Comparator> comparators)
-    : m_kind(kind)
-    , m_children(std::move(children))
-    , m_comparators(std::move(comparators))
-{
-}
-
-std::unique_ptr<IfExpression> IfExpression::parse(const QStringList &words, Parser *p, const QString &tag,
-                                                  const QString &content)
-{
-    return ExpressionParser(words, p, tag, content).parseAll();
-}
-
-namespace
-{
-bool compare(IfExpression::Comparator comparator, const QVariant &lhs, const QVariant &rhs)
+bool compare(IfConditions::Comparator comparator, const QVariant &lhs, const QVariant &rhs)
 {
     switch (comparator) {
-    case IfExpression::Equal:
-        return equals(lhs, rhs);
-    case IfExpression::NotEqual:
-        return !equals(lhs, rhs);
-    case IfExpression::Less:
+    case IfConditions::Equal:
+        return sameValue(lhs, rhs);
+    case IfConditions::NotEqual:
+        return !sameValue(lhs, rhs);
+    case IfConditions::Less:
         return IfComparison::less(lhs, rhs);
-    case IfExpression::Greater:
+    case IfConditions::Greater:
         return IfComparison::less(rhs, lhs);
-    case IfExpression::LessEqual:
+    case IfConditions::LessEqual:
         return IfComparison::lessOrEqual(lhs, rhs);
-    case IfExpression::GreaterEqual:
+    case IfConditions::GreaterEqual:
         return IfComparison::lessOrEqual(rhs, lhs);
-    case IfExpression::In:
+    case IfConditions::In:
         return IfComparison::contains(rhs, lhs);
-    case IfExpression::NotIn:
+    case IfConditions::NotIn:
         return !IfComparison::contains(rhs, lhs);
     }
     return false;
 }
+
 } // namespace
 
-bool IfExpression::isTrue(Context *c) const
+quint32 IfConditions::append(const QStringList &words, Parser *p, const QString &tag, const QString &content)
 {
-    switch (m_kind) {
-    case Operand:
-        return variantIsTrue(m_operand.resolve(c));
-    case Or:
-        for (const auto &child : m_children) {
-            if (child->isTrue(c))
-                return true;
-        }
-        return false;
-    case And:
-        for (const auto &child : m_children) {
-            if (!child->isTrue(c))
-                return false;
-        }
-        return true;
-    case Not:
-        return !m_children.front()->isTrue(c);
-    case Comparison: {
-        QVariant lhs = m_children.front()->value(c);
-        bool result = false;
-        for (size_t i = 0; i < m_comparators.size(); ++i) {
-            result = compare(m_comparators[i], lhs, m_children[i + 1]->value(c));
-            lhs = QVariant(result);
-        }
-        return result;
-    }
-    }
-    return false;
+    // Operands are not moved once parsed (a copy of a filter expression allocates): room for one per word, the
+    // most a condition can have, and for later conditions as the list grows.
+    const size_t first = m_operands.size();
+    const size_t needed = first + size_t(words.size());
+    if (needed > m_operands.capacity())
+        m_operands.reserve(std::max(needed, 2 * m_operands.capacity()));
+    IfConditionParser(m_operands, words, p, tag, content).parseAll();
+    return quint32(first);
 }
 
-QVariant IfExpression::value(Context *c) const
+bool IfConditions::termIsTrue(const Operand *first, Context *c) const
 {
-    if (m_kind == Operand)
-        return m_operand.resolve(c);
-    return QVariant(isTrue(c));
+    bool result = false;
+    if (first->termSize == 1) {
+        // The expression's own truth test, which need not copy the value out.
+        result = first->isConstant ? variantIsTrue(first->constant) : first->expression.isTrue(c);
+    } else {
+        QVariant lhs = first->value(c);
+        QVariant resolved;
+        for (quint32 i = 1; i < first->termSize; ++i) {
+            const Operand &next = first[i];
+            const QVariant &rhs = next.isConstant ? next.constant : (resolved = next.expression.resolve(c));
+            result = compare(next.comparator, lhs, rhs);
+            if (i + 1 < first->termSize)
+                lhs = QVariant(result);
+        }
+    }
+    return result != first->negated;
+}
+
+bool IfConditions::isTrue(quint32 condition, Context *c) const
+{
+    const Operand *term = m_operands.data() + condition;
+    for (;;) {
+        // One alternative of "or": its terms are evaluated until one fails; the rest of its run is skipped.
+        bool holds = true;
+        for (;;) {
+            const Operand *current = term;
+            term += current->termSize;
+            if (holds)
+                holds = termIsTrue(current, c);
+            if (current->endsRun) {
+                if (holds)
+                    return true;
+                if (current->endsCondition)
+                    return false;
+                break;
+            }
+        }
+    }
 }
 
 bool IfComparison::less(const QVariant &lhs, const QVariant &rhs)
@@ -294,6 +325,15 @@ bool IfComparison::contains(const QVariant &container, const QVariant &item)
         return false;
     if (isSafeString(container))
         return isSafeString(item) && TagUtils::plainText(container).contains(TagUtils::plainText(item));
+    // A list is walked directly: what iterating it as a sequence gives, without an iterator object per element
+    // (a list never converts to a mapping, so the order of the checks below does not matter for it).
+    if (container.typeId() == QMetaType::QVariantList) {
+        for (const QVariant &element : *static_cast<const QVariantList *>(container.constData())) {
+            if (sameValue(item, element))
+                return true;
+        }
+        return false;
+    }
     if (container.canConvert<QVariantHash>()) {
         if (!isSafeString(item) && !Numbers::isNumberOrCharacter(item))
             return false;

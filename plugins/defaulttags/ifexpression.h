@@ -1,4 +1,4 @@
-// IfExpression: the condition of an if or elif tag, parsed once into a tree and evaluated at every render.
+// IfConditions: the conditions of an if tag and its elifs, parsed once into a flat list, evaluated at every render.
 #ifndef DEFAULTTAGS_IFEXPRESSION_H
 #define DEFAULTTAGS_IFEXPRESSION_H
 
@@ -7,7 +7,6 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
-#include <memory>
 #include <vector>
 
 namespace Quillet
@@ -16,21 +15,15 @@ class Context;
 class Parser;
 }
 
-// The tree has a fixed depth whatever the input: or and and hold all their operands in one node, a run of
-// nots folds into at most one, and a chain of comparisons is one node evaluated left to right. Hostile
-// conditions of any length therefore neither recurse deeply when parsed nor when rendered.
-class IfExpression
+// The conditions of one if tag and its elif branches, kept in one array of operands in the order written.
+// Without parentheses a condition is always "or" over runs of "and" over terms, a term being one operand or a
+// chain of comparisons, negated or not ("not not x" is x), so each term's shape is stored on its first operand:
+// evaluation walks the array, with no recursion and no pointer per node however long a hostile condition is, and
+// the conditions an if tests one after the other lie side by side in memory.
+class IfConditions
 {
 public:
-    enum Kind {
-        Operand,
-        Or,
-        And,
-        Not,
-        Comparison
-    };
-
-    enum Comparator {
+    enum Comparator : quint8 {
         Equal,
         NotEqual,
         Less,
@@ -41,26 +34,44 @@ public:
         NotIn
     };
 
-    // Parses @p words (the tag's content split, tag name removed). Operators from loosest: or, and, not,
-    // then the comparisons; no parentheses. Throws TagSyntaxError naming @p tag and quoting @p content.
-    static std::unique_ptr<IfExpression> parse(const QStringList &words, Quillet::Parser *p, const QString &tag,
-                                               const QString &content);
+    // Parses a condition from @p words (the tag's content split, tag name removed) and appends it; returns the
+    // number isTrue() knows it by. Operators from loosest: or, and, not, then the comparisons; no parentheses.
+    // Throws TagSyntaxError naming @p tag and quoting @p content.
+    quint32 append(const QStringList &words, Quillet::Parser *p, const QString &tag, const QString &content);
 
-    bool isTrue(Quillet::Context *c) const;
-
-    // The operand's value, or the truth of anything else as a bool.
-    QVariant value(Quillet::Context *c) const;
-
-    explicit IfExpression(const Quillet::FilterExpression &operand);
-    IfExpression(Kind kind, std::vector<std::unique_ptr<IfExpression>> children,
-                 std::vector<Comparator> comparators = {});
+    bool isTrue(quint32 condition, Quillet::Context *c) const;
 
 private:
-    Kind m_kind;
-    Quillet::FilterExpression m_operand;
-    // Or and And: every operand; Not: the one negated; Comparison: the operands, with m_comparators between.
-    std::vector<std::unique_ptr<IfExpression>> m_children;
-    std::vector<Comparator> m_comparators;
+    friend class IfConditionParser;
+
+    struct Operand {
+        Operand(const QString &text, Quillet::Parser *p)
+            : expression(text, p)
+        {
+        }
+        // What a literal without filters always resolves to, so that it is not resolved again at every
+        // render; isConstant tells whether there is one.
+        QVariant constant;
+        Quillet::FilterExpression expression;
+        // On the first operand of a term: the number of operands in the term, whether its truth is negated,
+        // whether it is the last term of its "and" run and whether that run is the condition's last. On the
+        // other operands: the comparator that joins the operand to the value on its left.
+        quint32 termSize = 1;
+        Comparator comparator = Equal;
+        bool negated = false;
+        bool endsRun = false;
+        bool endsCondition = false;
+        bool isConstant = false;
+
+        QVariant value(Quillet::Context *c) const
+        {
+            return isConstant ? constant : expression.resolve(c);
+        }
+    };
+
+    bool termIsTrue(const Operand *first, Quillet::Context *c) const;
+
+    std::vector<Operand> m_operands;
 };
 
 // The comparison rules of the if tag: numbers numerically, strings by text, anything else only where Qt

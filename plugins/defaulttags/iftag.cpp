@@ -14,15 +14,25 @@ IfNode::IfNode(QObject *parent)
 
 IfNode::~IfNode() = default;
 
-void IfNode::addBranch(std::unique_ptr<IfExpression> condition, const NodeList &body)
+void IfNode::addBranch(const QStringList &conditionWords, Parser *p, const QString &tag, const QString &content)
 {
-    m_branches.push_back(Branch{std::move(condition), body});
+    m_branches.append(Branch{m_conditions.append(conditionWords, p, tag, content), NodeList()});
+}
+
+void IfNode::addElseBranch()
+{
+    m_branches.append(Branch{ElseBranch, NodeList()});
+}
+
+void IfNode::setBody(const NodeList &body)
+{
+    m_branches.last().body = body;
 }
 
 void IfNode::render(OutputStream *stream, Context *c) const
 {
     for (const Branch &branch : m_branches) {
-        if (!branch.condition || branch.condition->isTrue(c)) {
+        if (branch.condition == ElseBranch || m_conditions.isTrue(branch.condition, c)) {
             branch.body.render(stream, c);
             return;
         }
@@ -35,11 +45,12 @@ Node *IfNodeFactory::getNode(const QString &tagContent, Parser *p) const
     QStringList words = smartSplit(tagContent);
     QString tag = words.takeFirst();
     QString content = tagContent;
-    const QStringList stops{QStringLiteral("elif"), QStringLiteral("else"), QStringLiteral("endif")};
+    // Stop lists are built once, not per tag.
+    static const QStringList stops{QStringLiteral("elif"), QStringLiteral("else"), QStringLiteral("endif")};
+    static const QStringList endOnly{QStringLiteral("endif")};
     for (;;) {
-        std::unique_ptr<IfExpression> condition = IfExpression::parse(words, p, tag, content);
-        const NodeList body = p->parse(node, stops);
-        node->addBranch(std::move(condition), body);
+        node->addBranch(words, p, tag, content);
+        node->setBody(p->parse(node, stops));
         const Token closing = p->takeNextToken();
         const QString cmd = TagUtils::command(closing);
         if (cmd == QLatin1String("elif")) {
@@ -50,7 +61,8 @@ Node *IfNodeFactory::getNode(const QString &tagContent, Parser *p) const
         }
         if (cmd == QLatin1String("else")) {
             TagUtils::requireBareClosingTag(closing, cmd);
-            node->addBranch(nullptr, p->parse(node, QStringLiteral("endif")));
+            node->addElseBranch();
+            node->setBody(p->parse(node, endOnly));
             TagUtils::requireBareClosingTag(p->takeNextToken(), QStringLiteral("endif"));
             return node;
         }

@@ -6,8 +6,7 @@
 
 #include <quillet/node.h>
 
-#include <memory>
-#include <vector>
+#include <QtCore/QVarLengthArray>
 
 class IfNode : public Quillet::Node
 {
@@ -16,17 +15,24 @@ public:
     explicit IfNode(QObject *parent = nullptr);
     ~IfNode() override;
 
-    // A branch with a null condition is the else branch; it comes last.
-    void addBranch(std::unique_ptr<IfExpression> condition, const Quillet::NodeList &body);
+    // Branches are tried in the order added; the else branch comes last.
+    void addBranch(const QStringList &conditionWords, Quillet::Parser *p, const QString &tag, const QString &content);
+    void addElseBranch();
+    // The body of the branch added last.
+    void setBody(const Quillet::NodeList &body);
 
     void render(Quillet::OutputStream *stream, Quillet::Context *c) const override;
 
 private:
+    static constexpr quint32 ElseBranch = ~quint32(0);
     struct Branch {
-        std::unique_ptr<IfExpression> condition;
+        // The branch's condition in m_conditions, or ElseBranch.
+        quint32 condition;
         Quillet::NodeList body;
     };
-    std::vector<Branch> m_branches;
+    IfConditions m_conditions;
+    // An if with an elif and an else keeps its branches in the node itself: one allocation less to reach.
+    QVarLengthArray<Branch, 3> m_branches;
 };
 
 // {% if expr %} ... [{% elif expr %} ...]* [{% else %} ...] {% endif %}

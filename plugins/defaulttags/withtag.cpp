@@ -12,7 +12,7 @@ using namespace Quillet;
 
 WithNode::WithNode(const QList<std::pair<QString, FilterExpression>> &bindings, QObject *parent)
     : Node(parent)
-    , m_bindings(bindings)
+    , m_bindings(bindings.cbegin(), bindings.cend())
 {
 }
 
@@ -57,7 +57,8 @@ Node *WithNodeFactory::getNode(const QString &tagContent, Parser *p) const
         }
     }
     auto *node = new WithNode(bindings, p);
-    node->setBody(p->parse(node, QStringLiteral("endwith")));
+    static const QStringList endOnly{QStringLiteral("endwith")};
+    node->setBody(p->parse(node, endOnly));
     TagUtils::requireBareClosingTag(p->takeNextToken(), QStringLiteral("endwith"));
     return node;
 }

@@ -6,6 +6,7 @@
 #include <quillet/node.h>
 
 #include <QtCore/QList>
+#include <QtCore/QVarLengthArray>
 
 #include <utility>
 
@@ -20,7 +21,8 @@ public:
     void render(Quillet::OutputStream *stream, Quillet::Context *c) const override;
 
 private:
-    QList<std::pair<QString, Quillet::FilterExpression>> m_bindings;
+    // Kept in the node itself for a tag of one or two names: no separate array to reach per render.
+    QVarLengthArray<std::pair<QString, Quillet::FilterExpression>, 2> m_bindings;
     Quillet::NodeList m_body;
 };
 

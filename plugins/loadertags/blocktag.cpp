@@ -12,8 +12,10 @@ using namespace Quillet;
 
 namespace
 {
-// The block names of the template being compiled are remembered on its parser.
+// The block names of the template being compiled are remembered on its parser, in one list that each
+// block adds to.
 const char blockNamesProperty[] = "quillet_loadertags_block_names";
+using BlockNames = QSharedPointer<QStringList>;
 
 // Puts the chosen version back on the stack however its render ends, so that later uses of the block (a block
 // inside a loop, a second block.super) find it again.
@@ -96,18 +98,23 @@ Node *BlockNodeFactory::getNode(const QString &tagContent, Parser *p) const
         throw TagUtils::formError(QStringLiteral("block"), QStringLiteral("block name"), tagContent);
     const QString &name = words.at(1);
 
-    QStringList seen = p->property(blockNamesProperty).toStringList();
-    if (seen.contains(name)) {
+    BlockNames seen = p->property(blockNamesProperty).value<BlockNames>();
+    if (!seen) {
+        seen = BlockNames::create();
+        p->setProperty(blockNamesProperty, QVariant::fromValue(seen));
+    }
+    if (seen->contains(name)) {
         throw TagUtils::argumentError(QStringLiteral("block"),
                                       QStringLiteral("named '%1' appears more than once in the template").arg(name),
                                       tagContent);
     }
-    seen.append(name);
-    p->setProperty(blockNamesProperty, seen);
+    seen->append(name);
 
     auto *node = new BlockNode(name, p);
     node->setBody(p->parse(node, QStringLiteral("endblock")));
     const Token closing = p->takeNextToken();
+    if (closing.content == QLatin1String("endblock"))
+        return node;
     const QStringList closingWords = closing.content.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (closingWords.size() > 2 || (closingWords.size() == 2 && closingWords.at(1) != name)) {
         throw TagUtils::argumentError(QStringLiteral("endblock"),

@@ -1,110 +1,58 @@
 // Context: scopes of named values and the settings of one render.
-#include <quillet/context.h>
+#include "core/context_p.h"
+#include "values/variant_p.h"
 
-#include <quillet/rendercontext.h>
 #include <quillet/safestring.h>
 
 #include "l10n/nulllocalizer_p.h"
 
 #include <QtCore/QObject>
 
-#include <array>
 #include <utility>
-#include <vector>
 
 namespace Quillet
 {
 
-namespace
+void ContextScope::insert(const QString &name, const QVariant &value)
 {
-// One scope. Scopes pushed while rendering (with, for) hold a name or three, so they start as a short list
-// searched in order: no hash table to allocate and free per push. One that outgrows the list moves into a hash.
-class Scope
-{
-public:
-    Scope() = default;
-    explicit Scope(const QVariantHash &variables)
-        : m_hash(variables)
-        , m_hashed(true)
-    {
-    }
-
-    const QVariant *find(const QString &name) const
-    {
-        if (m_hashed) {
-            const auto it = m_hash.constFind(name);
-            return it == m_hash.cend() ? nullptr : &*it;
-        }
+    if (!m_hashed) {
         for (int i = 0; i < m_count; ++i) {
-            if (m_small[i].first == name)
-                return &m_small[i].second;
-        }
-        return nullptr;
-    }
-
-    void insert(const QString &name, const QVariant &value)
-    {
-        if (!m_hashed) {
-            for (int i = 0; i < m_count; ++i) {
-                if (m_small[i].first == name) {
-                    m_small[i].second = value;
-                    return;
-                }
-            }
-            if (m_count < SmallSize) {
-                m_small[m_count].first = name;
-                m_small[m_count].second = value;
-                ++m_count;
+            if (sameName(m_small[i].first, name)) {
+                m_small[i].second = value;
                 return;
             }
-            for (int i = 0; i < m_count; ++i)
-                m_hash.insert(std::move(m_small[i].first), std::move(m_small[i].second));
-            m_small = {};
-            m_count = 0;
-            m_hashed = true;
         }
-        m_hash.insert(name, value);
-    }
-
-    QVariantHash toHash() const
-    {
-        if (m_hashed)
-            return m_hash;
-        QVariantHash hash;
+        if (m_count < SmallSize) {
+            m_small[m_count].first = name;
+            m_small[m_count].second = value;
+            ++m_count;
+            return;
+        }
         for (int i = 0; i < m_count; ++i)
-            hash.insert(m_small[i].first, m_small[i].second);
-        return hash;
+            m_hash.insert(std::move(m_small[i].first), std::move(m_small[i].second));
+        m_small = {};
+        m_count = 0;
+        m_hashed = true;
     }
+    m_hash.insert(name, value);
+}
 
-private:
-    static constexpr int SmallSize = 4;
-    std::array<std::pair<QString, QVariant>, SmallSize> m_small;
-    int m_count = 0;
-    QVariantHash m_hash;
-    bool m_hashed = false;
-};
-} // namespace
-
-class ContextPrivate
+QVariantHash ContextScope::toHash() const
 {
-public:
-    explicit ContextPrivate(const QVariantHash &variables)
-        : m_localizer(new NullLocalizer)
-    {
-        m_scopes.reserve(8);
-        m_scopes.emplace_back(variables);
-    }
+    if (m_hashed)
+        return m_hash;
+    QVariantHash hash;
+    for (int i = 0; i < m_count; ++i)
+        hash.insert(m_small[i].first, m_small[i].second);
+    return hash;
+}
 
-    // Scopes with the innermost at the back; the public interface counts from the innermost.
-    std::vector<Scope> m_scopes;
-    bool m_autoescape = true;
-    bool m_mutating = false;
-    QList<std::pair<QString, QString>> m_externalMedia;
-    Context::UrlType m_urlType = Context::AbsoluteUrls;
-    QString m_relativeMediaPath;
-    mutable RenderContext m_renderContext;
-    QSharedPointer<AbstractLocalizer> m_localizer;
-};
+ContextPrivate::ContextPrivate(const QVariantHash &variables)
+    : m_localizer(new NullLocalizer)
+{
+    m_scopes.reserve(8);
+    m_scopes.emplace_back(variables);
+}
 
 Context::Context()
     : d_ptr(new ContextPrivate(QVariantHash()))
@@ -145,19 +93,15 @@ Context::~Context()
 QVariant Context::lookup(const QString &name) const
 {
     Q_D(const Context);
-    const std::vector<Scope> &scopes = d->m_scopes;
-    for (auto scope = scopes.crbegin(), end = scopes.crend(); scope != end; ++scope) {
-        const QVariant *it = scope->find(name);
-        if (!it)
-            continue;
-        // Strings from the application are untrusted text: hand them out
-        // as unsafe SafeStrings so that auto-escaping sees them.
-        if (it->typeId() == QMetaType::QString)
-            return QVariant::fromValue(
-                SafeString(*static_cast<const QString *>(it->constData()), SafeString::NotSafe));
-        return *it;
-    }
-    return QVariant();
+    const QString *storedName;
+    const QVariant *it = d->find(name, &storedName);
+    if (!it)
+        return QVariant();
+    // Strings from the application are untrusted text: hand them out
+    // as unsafe SafeStrings so that auto-escaping sees them.
+    if (typeIdOf(*it) == QMetaType::QString)
+        return QVariant::fromValue(SafeString(*static_cast<const QString *>(it->constData()), SafeString::NotSafe));
+    return *it;
 }
 
 void Context::insert(const QString &name, const QVariant &variant)

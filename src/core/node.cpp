@@ -9,61 +9,34 @@
 #include <quillet/template.h>
 #include <quillet/util.h>
 
+#include "core/outputstream_p.h"
+#include "values/util_p.h"
+#include "values/variant_p.h"
+
 #include <QtCore/QRegularExpression>
+
+#include <iterator>
 
 using namespace Quillet;
 
-namespace Quillet
-{
-
-class NodePrivate
-{
-public:
-    explicit NodePrivate(Node *node)
-        : q_ptr(node)
-    {
-    }
-
-    Q_DECLARE_PUBLIC(Node)
-    Node *const q_ptr;
-};
-
-class AbstractNodeFactoryPrivate
-{
-public:
-    explicit AbstractNodeFactoryPrivate(AbstractNodeFactory *factory)
-        : q_ptr(factory)
-        , smartSplitRe(sharedSmartSplitPattern())
-    {
-    }
-
-    // Libraries hand the parser fresh factories for every compilation, so the
-    // pattern is compiled once per process; each factory holds a copy, which
-    // shares the compiled code and is safe to use on its own thread.
-    static const QRegularExpression &sharedSmartSplitPattern()
-    {
-        // The runs and loops are possessive: they match exactly what the plain
-        // ones would (nothing after them could use a character they gave back),
-        // but need no backtracking frame per character, so a quoted string of
-        // any length splits instead of exhausting the matcher's stack at ~40 KB.
-        static const QRegularExpression re = [] {
-            QRegularExpression r(QStringLiteral(R"(((?:[^\s\'\"]*+(?:(?:"(?:[^"\\]++|\\.)*+"|'(?:[^'\\]++|\\.)*+')[^\s'"]*+)+)|\S+))"));
-            Q_ASSERT(r.pattern().size() == 80);
-            r.optimize();
-            return r;
-        }();
-        return re;
-    }
-
-    Q_DECLARE_PUBLIC(AbstractNodeFactory)
-    AbstractNodeFactory *const q_ptr;
-    QRegularExpression smartSplitRe;
-};
-
-} // namespace Quillet
-
 namespace
 {
+
+// Fresh factories are made for every compilation, so the pattern is compiled once per process.
+const QRegularExpression &sharedSmartSplitPattern()
+{
+    // The runs and loops are possessive: they match exactly what the plain
+    // ones would (nothing after them could use a character they gave back),
+    // but need no backtracking frame per character, so a quoted string of
+    // any length splits instead of exhausting the matcher's stack at ~40 KB.
+    static const QRegularExpression re = [] {
+        QRegularExpression r(QStringLiteral(R"(((?:[^\s\'\"]*+(?:(?:"(?:[^"\\]++|\\.)*+"|'(?:[^'\\]++|\\.)*+')[^\s'"]*+)+)|\S+))"));
+        Q_ASSERT(r.pattern().size() == 80);
+        r.optimize();
+        return r;
+    }();
+    return re;
+}
 
 int safeStringTypeId()
 {
@@ -77,26 +50,49 @@ int metaEnumTypeId()
     return id;
 }
 
+// (*stream) << stream->escape(text), without the escaped copy when the stream is a plain one.
+void writeEscaped(OutputStream *stream, const QString &text)
+{
+    if (OutputStreamPrivate::escapesHtml(stream))
+        OutputStreamPrivate::writeEscaped(stream, text);
+    else
+        (*stream) << stream->escape(text);
+}
+
 void writeEscapedIfNeeded(OutputStream *stream, const SafeString &s, bool autoEscape)
 {
     if (s.needsEscape() || (autoEscape && !s.isSafe()))
-        (*stream) << stream->escape(s.string());
+        writeEscaped(stream, s.string());
     else
         (*stream) << static_cast<const QString &>(s.string());
 }
 
+// What writeEscapedIfNeeded() does with getSafeString() of an integer (its digits, not safe, no flag), without
+// building the string: a plain stream's escaping leaves digits and signs as they are.
+template<typename Integer>
+void writeInteger(OutputStream *stream, const QVariant &input, bool autoEscape)
+{
+    if (autoEscape && !OutputStreamPrivate::escapesHtml(stream)) {
+        writeEscapedIfNeeded(stream, getSafeString(input), autoEscape);
+        return;
+    }
+    char16_t buffer[24];
+    char16_t *end = buffer + std::size(buffer);
+    const char16_t *start = writeDecimal(*static_cast<const Integer *>(input.constData()), end);
+    OutputStreamPrivate::write(stream, QStringView(start, end));
+}
+
 } // namespace
 
+// Neither a node nor a factory has private state yet: d_ptr stays null, which saves an allocation per node
+// and per factory of every compilation.
 Node::Node(QObject *parent)
     : QObject(parent)
-    , d_ptr(new NodePrivate(this))
+    , d_ptr(nullptr)
 {
 }
 
-Node::~Node()
-{
-    delete d_ptr;
-}
+Node::~Node() = default;
 
 bool Node::mustBeFirst()
 {
@@ -105,7 +101,7 @@ bool Node::mustBeFirst()
 
 void Node::streamValueInContext(OutputStream *stream, const QVariant &input, Context *c) const
 {
-    const int type = input.userType();
+    const int type = typeIdOf(input);
     // The common case, a string, is written from the variant's own storage:
     // no SafeString copy per variable.
     if (type == safeStringTypeId()) {
@@ -115,8 +111,23 @@ void Node::streamValueInContext(OutputStream *stream, const QVariant &input, Con
     // Plain text is not safe and carries no flag: escaped exactly when auto-escaping is on.
     if (type == QMetaType::QString) {
         const QString &text = *static_cast<const QString *>(input.constData());
-        (*stream) << (c->autoEscape() ? stream->escape(text) : text);
+        if (c->autoEscape())
+            writeEscaped(stream, text);
+        else
+            (*stream) << text;
         return;
+    }
+    switch (type) {
+    case QMetaType::Int:
+        return writeInteger<int>(stream, input, c->autoEscape());
+    case QMetaType::LongLong:
+        return writeInteger<qlonglong>(stream, input, c->autoEscape());
+    case QMetaType::UInt:
+        return writeInteger<uint>(stream, input, c->autoEscape());
+    case QMetaType::ULongLong:
+        return writeInteger<qulonglong>(stream, input, c->autoEscape());
+    default:
+        break;
     }
     if (type == QMetaType::QVariantList) {
         writeEscapedIfNeeded(stream, toString(*static_cast<const QVariantList *>(input.constData())), c->autoEscape());
@@ -245,26 +256,18 @@ VariableNode::VariableNode(const FilterExpression &fe, QObject *parent)
 
 void VariableNode::render(OutputStream *stream, Context *c) const
 {
-    // Filters escape through the render's own stream, so an application's
-    // stream subclass decides how they escape; the chain writes nothing
-    // itself, the value is written once below.
-    const QVariant value = m_filterExpression.resolveValue(stream, c);
-    if (value.isValid())
-        streamValueInContext(stream, value, c);
+    m_filterExpression.renderValue(stream, c, this);
 }
 
 // AbstractNodeFactory
 
 AbstractNodeFactory::AbstractNodeFactory(QObject *parent)
     : QObject(parent)
-    , d_ptr(new AbstractNodeFactoryPrivate(this))
+    , d_ptr(nullptr)
 {
 }
 
-AbstractNodeFactory::~AbstractNodeFactory()
-{
-    delete d_ptr;
-}
+AbstractNodeFactory::~AbstractNodeFactory() = default;
 
 void AbstractNodeFactory::setEngine(Engine *engine)
 {
@@ -273,7 +276,6 @@ void AbstractNodeFactory::setEngine(Engine *engine)
 
 QStringList AbstractNodeFactory::smartSplit(const QString &str) const
 {
-    Q_D(const AbstractNodeFactory);
     // Without a quote the pattern's first alternative never matches and the second takes each run of
     // characters other than its (ASCII) white space, so most tag contents are split without running it.
     if (!str.contains(QLatin1Char('"')) && !str.contains(QLatin1Char('\''))) {
@@ -292,8 +294,11 @@ QStringList AbstractNodeFactory::smartSplit(const QString &str) const
         }
         return items;
     }
+    // Matched through a copy, which shares the compiled code, so that concurrent compilations never use one
+    // object at once.
+    const QRegularExpression pattern = sharedSmartSplitPattern();
     QStringList items;
-    QRegularExpressionMatchIterator it = d->smartSplitRe.globalMatch(str);
+    QRegularExpressionMatchIterator it = pattern.globalMatch(str);
     while (it.hasNext())
         items.append(it.next().captured(0));
     return items;

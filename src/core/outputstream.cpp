@@ -1,10 +1,15 @@
 // OutputStream: HTML escaping and writing into a QTextStream.
-#include <quillet/outputstream.h>
+#include "core/outputstream_p.h"
 
 #include <QtCore/QTextStream>
 
 #include <algorithm>
 #include <string>
+#include <typeinfo>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace Quillet
 {
@@ -51,28 +56,47 @@ inline bool needsEntity(char16_t c)
     return c < 64 && ((replaced >> c) & 1);
 }
 
-} // namespace
-
-QString OutputStream::escape(const QString &input) const
+// The position of the first character to replace, or @p size. Eight characters are tested at a time where
+// SSE2 is there: most text holds nothing to replace and is only scanned.
+qsizetype firstNeedingEntity(const char16_t *data, qsizetype size)
 {
-    // Most values hold nothing to escape: they come back as they are, shared, without an allocation.
-    const char16_t *data = reinterpret_cast<const char16_t *>(input.constData());
-    const qsizetype size = input.size();
-    qsizetype first = 0;
-    while (first < size && !needsEntity(data[first]))
-        ++first;
-    if (first == size)
-        return input;
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i quot = _mm_set1_epi16(u'"');
+    const __m128i amp = _mm_set1_epi16(u'&');
+    const __m128i apos = _mm_set1_epi16(u'\'');
+    const __m128i lt = _mm_set1_epi16(u'<');
+    const __m128i gt = _mm_set1_epi16(u'>');
+    for (; i + 8 <= size; i += 8) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(chars, quot), _mm_cmpeq_epi16(chars, amp)),
+                         _mm_or_si128(_mm_cmpeq_epi16(chars, apos), _mm_cmpeq_epi16(chars, lt))),
+            _mm_cmpeq_epi16(chars, gt));
+        if (const int mask = _mm_movemask_epi8(hits))
+            return i + qCountTrailingZeroBits(uint(mask)) / 2;
+    }
+#endif
+    while (i < size && !needsEntity(data[i]))
+        ++i;
+    return i;
+}
 
-    // One pass to size the result exactly, one to fill it. Each character is looked at once, so an ampersand
-    // written by a replacement is never escaped again.
+// The length of the escaped text, given the first character to replace.
+qsizetype escapedLength(const char16_t *data, qsizetype size, qsizetype first)
+{
     qsizetype length = size;
     for (qsizetype i = first; i < size; ++i) {
         if (needsEntity(data[i]))
             length += std::char_traits<char16_t>::length(entityOf(data[i])) - 1;
     }
-    QString result(length, Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(result.data());
+    return length;
+}
+
+// Writes the escaped text at @p out, which has room for escapedLength(). Each character is looked at once, so
+// an ampersand written by a replacement is never escaped again.
+void fillEscaped(const char16_t *data, qsizetype size, qsizetype first, char16_t *out)
+{
     out = std::copy(data, data + first, out);
     for (qsizetype i = first; i < size; ++i) {
         const char16_t c = data[i];
@@ -83,6 +107,22 @@ QString OutputStream::escape(const QString &input) const
             *out++ = c;
         }
     }
+}
+
+} // namespace
+
+QString OutputStream::escape(const QString &input) const
+{
+    // Most values hold nothing to escape: they come back as they are, shared, without an allocation.
+    const char16_t *data = reinterpret_cast<const char16_t *>(input.constData());
+    const qsizetype size = input.size();
+    const qsizetype first = firstNeedingEntity(data, size);
+    if (first == size)
+        return input;
+
+    // One pass to size the result exactly, one to fill it.
+    QString result(escapedLength(data, size, first), Qt::Uninitialized);
+    fillEscaped(data, size, first, reinterpret_cast<char16_t *>(result.data()));
     return result;
 }
 
@@ -106,14 +146,39 @@ QSharedPointer<OutputStream> OutputStream::clone(QTextStream *stream) const
 namespace
 {
 
+// Most pieces of a render are short and fit in the room the output already has: they are copied in there the
+// way append() does it once it found the room (the same test, the same terminator), without its layers of
+// calls per piece. False when there is no such room.
+bool appendInPlace(QString *target, QStringView text)
+{
+    QString::DataPointer &out = target->data_ptr();
+    const qsizetype length = text.size();
+    if (length <= 0 || out.needsDetach() || out.freeSpaceAtEnd() < length)
+        return false;
+    std::copy_n(text.utf16(), length, out.data() + out.size);
+    out.size += length;
+    out.data()[out.size] = u'\0';
+    return true;
+}
+
 // What QTextStream does with a string when no field width pads it: a stream over a QString appends to that
 // string at once, so the text goes there directly, without the stream's per-call formatting checks.
 void write(QTextStream *stream, const QString &text)
 {
-    if (QString *target = stream->string(); target && stream->fieldWidth() == 0)
-        target->append(text);
-    else
+    QString *target = stream->string();
+    if (!target || stream->fieldWidth() != 0)
         (*stream) << text;
+    else if (!appendInPlace(target, text))
+        target->append(text);
+}
+
+void write(QTextStream *stream, QStringView text)
+{
+    QString *target = stream->string();
+    if (!target || stream->fieldWidth() != 0)
+        (*stream) << text;
+    else if (!appendInPlace(target, text))
+        target->append(text);
 }
 
 } // namespace
@@ -129,11 +194,53 @@ OutputStream &OutputStream::operator<<(const SafeString &input)
 {
     if (!m_stream)
         return *this;
-    if (input.needsEscape())
+    if (input.needsEscape() && OutputStreamPrivate::escapesHtml(this))
+        OutputStreamPrivate::writeEscaped(this, input.string());
+    else if (input.needsEscape())
         write(m_stream, escape(static_cast<const QString &>(input.string())));
     else
         write(m_stream, static_cast<const QString &>(input.string()));
     return *this;
+}
+
+void OutputStreamPrivate::write(OutputStream *stream, QStringView text)
+{
+    if (stream->m_stream)
+        Quillet::write(stream->m_stream, text);
+}
+
+bool OutputStreamPrivate::escapesHtml(const OutputStream *stream)
+{
+    return typeid(*stream) == typeid(OutputStream);
+}
+
+void OutputStreamPrivate::writeEscaped(OutputStream *stream, const QString &text)
+{
+    Q_ASSERT(escapesHtml(stream));
+    QTextStream *textStream = stream->m_stream;
+    if (!textStream)
+        return;
+    const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype size = text.size();
+    const qsizetype first = firstNeedingEntity(data, size);
+    if (first == size) {
+        Quillet::write(textStream, text);
+        return;
+    }
+    const qsizetype length = escapedLength(data, size, first);
+    if (QString *target = textStream->string(); target && textStream->fieldWidth() == 0) {
+        // As appendInPlace(): the escaped text is written into the room the output has, not built apart first.
+        QString::DataPointer &out = target->data_ptr();
+        if (!out.needsDetach() && out.freeSpaceAtEnd() >= length) {
+            fillEscaped(data, size, first, out.data() + out.size);
+            out.size += length;
+            out.data()[out.size] = u'\0';
+            return;
+        }
+    }
+    QString escaped(length, Qt::Uninitialized);
+    fillEscaped(data, size, first, reinterpret_cast<char16_t *>(escaped.data()));
+    Quillet::write(textStream, escaped);
 }
 
 OutputStream &OutputStream::operator<<(QTextStream *stream)

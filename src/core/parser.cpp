@@ -9,7 +9,9 @@
 #include <quillet/template.h>
 
 #include <QtCore/QHash>
-#include <QtCore/QSet>
+
+#include <algorithm>
+#include <vector>
 
 using namespace Quillet;
 
@@ -116,11 +118,13 @@ public:
     {
     }
 
-    ~ParserPrivate() { qDeleteAll(m_ownedFactories); }
+    ~ParserPrivate();
 
     QString templateName() const;
     Engine *engine() const;
     void openLibrary(TagLibraryInterface *library);
+    AbstractNodeFactory *nodeFactory(const QString &name) const;
+    QSharedPointer<Filter> filter(const QString &name) const;
     NodeList parse(QObject *parent, const QStringList &stopAt);
     void extendNodeList(NodeList &list, Node *node) const;
 
@@ -137,15 +141,56 @@ public:
     int m_depth = 0;
     bool m_tooDeep = false;
 
-    QHash<QString, AbstractNodeFactory *> m_nodeFactories;
-    QHash<QString, QSharedPointer<Filter>> m_filters;
-    // Everything taken in, each object once: a library may list one object
-    // under several names, and a replaced factory is still ours to delete.
-    QSet<AbstractNodeFactory *> m_ownedFactories;
-    QHash<const Filter *, QSharedPointer<Filter>> m_ownedFilters;
+    // The tables as the libraries handed them over, in the order they were
+    // opened; a name is looked up from the last one back, so that a later
+    // library's tag or filter replaces an earlier one's. Everything in them
+    // is ours. Keeping the tables saves rebuilding them per compilation,
+    // when a template uses a few of the many entries.
+    QList<QHash<QString, AbstractNodeFactory *>> m_factoryTables;
+    QList<QHash<QString, Filter *>> m_filterTables;
+    // The filters handed out so far, each object once (a library may list
+    // one object under several names): they live on in the expressions.
+    mutable QHash<const Filter *, QSharedPointer<Filter>> m_sharedFilters;
 };
 
 } // namespace Quillet
+
+ParserPrivate::~ParserPrivate()
+{
+    // Each object once: one may be listed under several names or replaced by
+    // a later library's entry of the same name.
+    const auto deleteEach = [](auto &objects) {
+        std::sort(objects.begin(), objects.end());
+        objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
+        for (auto *object : objects)
+            delete object;
+    };
+
+    std::vector<AbstractNodeFactory *> factories;
+    qsizetype count = 0;
+    for (const auto &table : std::as_const(m_factoryTables))
+        count += table.size();
+    factories.reserve(size_t(count));
+    for (const auto &table : std::as_const(m_factoryTables)) {
+        for (AbstractNodeFactory *factory : table)
+            factories.push_back(factory);
+    }
+    deleteEach(factories);
+
+    std::vector<Filter *> filters;
+    count = 0;
+    for (const auto &table : std::as_const(m_filterTables))
+        count += table.size();
+    filters.reserve(size_t(count));
+    for (const auto &table : std::as_const(m_filterTables)) {
+        for (Filter *filter : table) {
+            // The shared ones go with their last expression.
+            if (!m_sharedFilters.contains(filter))
+                filters.push_back(filter);
+        }
+    }
+    deleteEach(filters);
+}
 
 QString ParserPrivate::templateName() const
 {
@@ -167,31 +212,38 @@ void ParserPrivate::openLibrary(TagLibraryInterface *library)
 {
     Engine *e = engine();
 
-    const QHash<QString, AbstractNodeFactory *> factories = library->factoryTable(QString());
     // Owned before anything else runs, so that nothing leaks if a factory throws.
-    for (AbstractNodeFactory *factory : factories) {
-        if (factory)
-            m_ownedFactories.insert(factory);
-    }
+    m_factoryTables.append(library->factoryTable(QString()));
+    const QHash<QString, AbstractNodeFactory *> &factories = m_factoryTables.constLast();
     for (auto it = factories.constBegin(); it != factories.constEnd(); ++it) {
-        AbstractNodeFactory *factory = it.value();
-        if (!factory)
-            continue;
-        factory->setEngine(e);
-        // A later library's tag replaces an earlier one of the same name.
-        m_nodeFactories.insert(it.key(), factory);
+        if (AbstractNodeFactory *factory = it.value())
+            factory->setEngine(e);
     }
 
-    const QHash<QString, Filter *> filters = library->filterTable(QString());
-    for (auto it = filters.constBegin(); it != filters.constEnd(); ++it) {
-        Filter *filter = it.value();
-        if (!filter)
-            continue;
-        QSharedPointer<Filter> &shared = m_ownedFilters[filter];
-        if (!shared)
-            shared.reset(filter);
-        m_filters.insert(it.key(), shared);
+    m_filterTables.append(library->filterTable(QString()));
+}
+
+AbstractNodeFactory *ParserPrivate::nodeFactory(const QString &name) const
+{
+    for (auto table = m_factoryTables.crbegin(); table != m_factoryTables.crend(); ++table) {
+        // A null entry takes nothing's place.
+        if (AbstractNodeFactory *factory = table->value(name))
+            return factory;
     }
+    return nullptr;
+}
+
+QSharedPointer<Filter> ParserPrivate::filter(const QString &name) const
+{
+    for (auto table = m_filterTables.crbegin(); table != m_filterTables.crend(); ++table) {
+        if (Filter *filter = table->value(name)) {
+            QSharedPointer<Filter> &shared = m_sharedFilters[filter];
+            if (!shared)
+                shared.reset(filter);
+            return shared;
+        }
+    }
+    throw unknownFilterError(name);
 }
 
 void ParserPrivate::extendNodeList(NodeList &list, Node *node) const
@@ -235,13 +287,14 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
                 const QString next = m_next < m_tokens.size() ? m_tokens.at(m_next++).content : QString();
                 throw emptyVariableError(next, token.lineNumber, templateName());
             }
-            FilterExpression fe;
+            // The node copies the expression from the one made here, without a default-made one to assign to.
+            Node *node = nullptr;
             try {
-                fe = FilterExpression(token.content, q);
+                node = new VariableNode(FilterExpression(token.content, q), parent);
             } catch (const Exception &e) {
                 throw locatedError(e, token.lineNumber, templateName());
             }
-            extendNodeList(nodeList, new VariableNode(fe, parent));
+            extendNodeList(nodeList, node);
             continue;
         }
 
@@ -255,7 +308,7 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
         if (command.isEmpty())
             throw emptyBlockTagError(token.content, token.lineNumber, templateName());
 
-        AbstractNodeFactory *factory = m_nodeFactories.value(command);
+        AbstractNodeFactory *factory = nodeFactory(command);
         if (!factory)
             q->invalidBlockTag(token, command, stopAt);
 
@@ -366,10 +419,7 @@ void Parser::prependToken(const Token &token)
 QSharedPointer<Filter> Parser::getFilter(const QString &name) const
 {
     Q_D(const Parser);
-    const auto it = d->m_filters.constFind(name);
-    if (it == d->m_filters.constEnd())
-        throw unknownFilterError(name);
-    return it.value();
+    return d->filter(name);
 }
 
 void Parser::loadLib(const QString &name)

@@ -1,9 +1,13 @@
 // FilterExpression: parsing "variable|filter:argument|..." and applying the filter chain.
 #include <quillet/filterexpression.h>
 
+#include "values/variable_p.h"
+#include "values/variant_p.h"
+
 #include <quillet/context.h>
 #include <quillet/exception.h>
 #include <quillet/filter.h>
+#include <quillet/node.h>
 #include <quillet/outputstream.h>
 #include <quillet/parser.h>
 #include <quillet/safestring.h>
@@ -11,6 +15,9 @@
 
 #include <QtCore/QRegularExpression>
 
+#include <array>
+#include <cstdint>
+#include <new>
 #include <memory>
 
 using namespace Quillet;
@@ -26,7 +33,8 @@ struct FilterApplication {
     QVariant constantArgument;
 };
 
-class FilterExpressionPrivate
+// Aligned to a cache line: what a resolution reads first (see below) then lies in one.
+class alignas(64) FilterExpressionPrivate
 {
 public:
     explicit FilterExpressionPrivate(FilterExpression *fe)
@@ -34,8 +42,83 @@ public:
     {
     }
 
-    Variable m_variable;
+    // The C library's aligned allocation costs several times a plain one, and a compilation makes one of
+    // these per expression and per copy: the alignment is cut from a slightly larger plain block instead,
+    // whose address is kept just before the object.
+    static void *operator new(std::size_t size, std::align_val_t)
+    {
+        constexpr std::size_t alignment = alignof(FilterExpressionPrivate);
+        static_assert(alignment >= 2 * sizeof(void *) && (alignment & (alignment - 1)) == 0);
+        void *block = ::operator new(size + alignment);
+        const auto address = (reinterpret_cast<std::uintptr_t>(block) + alignment) & ~std::uintptr_t(alignment - 1);
+        void *object = reinterpret_cast<void *>(address);
+        static_cast<void **>(object)[-1] = block;
+        return object;
+    }
+
+    static void operator delete(void *object, std::align_val_t)
+    {
+        if (object)
+            ::operator delete(static_cast<void **>(object)[-1]);
+    }
+
+    void copyFrom(const FilterExpressionPrivate &other)
+    {
+        m_names = other.m_names;
+        m_nameCount = other.m_nameCount;
+        m_hasFilters = other.m_hasFilters;
+        m_namesTakenOver = other.m_namesTakenOver;
+        m_variable = other.m_variable;
+        m_filters = other.m_filters;
+        m_filterNames = other.m_filterNames;
+    }
+
+    // Keeps the variable's names here when they are few and need nothing else (no localization, not Qt's
+    // namespace): then resolving reads this object only, where the variable's own parts lie elsewhere on the
+    // heap, each a cache miss in a large template. These names also take over the containers' copies of
+    // their texts (see NamePath): an expression is resolved by one render at a time, as its filters are.
+    void keepNames()
+    {
+        const VariablePrivate *variable = VariablePrivate::get(m_variable);
+        const qsizetype count = variable->m_lookups.size();
+        m_hasFilters = !m_filters.isEmpty();
+        m_nameCount = 0;
+        if (count == 0 || count > qsizetype(m_names.size()) || variable->m_localize || variable->m_qtNamespace)
+            return;
+        for (qsizetype i = 0; i < count; ++i)
+            m_names[size_t(i)] = variable->m_lookups.at(i);
+        m_nameCount = quint8(count);
+        m_namesTakenOver = 0;
+    }
+
+    // VariablePrivate::locate() of the variable.
+    const QVariant *locate(Context *c, std::optional<QVariant> *holder, bool *fromScope) const
+    {
+        if (m_nameCount == 0)
+            return VariablePrivate::get(m_variable)->locate(c, holder, fromScope);
+        return locateNames(c, NamePath{m_names.data(), m_nameCount, &m_namesTakenOver}, holder, fromScope);
+    }
+
+    // Variable::resolve() of the variable.
+    QVariant resolveVariable(Context *c) const
+    {
+        if (m_nameCount == 0)
+            return VariablePrivate::get(m_variable)->resolve(c);
+        std::optional<QVariant> holder;
+        bool fromScope;
+        const QVariant *found = locate(c, &holder, &fromScope);
+        return found ? locatedValue(found, fromScope, holder) : QVariant();
+    }
+
+    // Read first by every resolution, so they come first: with up to two names, all of it is in the first
+    // cache line of the object.
+    quint8 m_nameCount = 0;
+    bool m_hasFilters = false;
+    mutable quint8 m_namesTakenOver = 0;
+    mutable std::array<QString, 3> m_names;
     QList<FilterApplication> m_filters;
+
+    Variable m_variable;
     QStringList m_filterNames;
 
     Q_DECLARE_PUBLIC(FilterExpression)
@@ -187,7 +270,7 @@ QVariant prepareArgument(const QVariant &resolved, bool constant)
     if (!resolved.isValid())
         return resolved;
     SafeString s;
-    const int type = resolved.userType();
+    const int type = typeIdOf(resolved);
     if (type == safeStringTypeId())
         s = resolved.value<SafeString>();
     else if (type == QMetaType::QString)
@@ -218,6 +301,7 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
     if (isPlainName(varString)) {
         if (!varString.isEmpty())
             d->m_variable = Variable(varString);
+        d->keepNames();
         guard.release();
         return;
     }
@@ -254,6 +338,7 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
     if (splitCommonForm(varString, &pieces)) {
         for (const auto &[start, length] : std::as_const(pieces))
             handle(start, varString.mid(start, length));
+        d->keepNames();
         guard.release();
         return;
     }
@@ -271,24 +356,21 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
     }
     if (pos < varString.size())
         throw remainderError(varString.mid(pos), varString);
+    d->keepNames();
     guard.release();
 }
 
 FilterExpression::FilterExpression(const FilterExpression &other)
     : d_ptr(new FilterExpressionPrivate(this))
 {
-    d_ptr->m_variable = other.d_ptr->m_variable;
-    d_ptr->m_filters = other.d_ptr->m_filters;
-    d_ptr->m_filterNames = other.d_ptr->m_filterNames;
+    d_ptr->copyFrom(*other.d_ptr);
 }
 
 FilterExpression &FilterExpression::operator=(const FilterExpression &other)
 {
     if (&other == this)
         return *this;
-    d_ptr->m_variable = other.d_ptr->m_variable;
-    d_ptr->m_filters = other.d_ptr->m_filters;
-    d_ptr->m_filterNames = other.d_ptr->m_filterNames;
+    d_ptr->copyFrom(*other.d_ptr);
     return *this;
 }
 
@@ -318,8 +400,8 @@ QStringList FilterExpression::filters() const
 QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c) const
 {
     Q_D(const FilterExpression);
-    QVariant value = d->m_variable.resolve(c);
-    if (d->m_filters.isEmpty())
+    QVariant value = d->resolveVariable(c);
+    if (!d->m_hasFilters)
         return value;
 
     const bool autoEscape = c->autoEscape();
@@ -327,18 +409,19 @@ QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c) 
         Filter *filter = application.filter.data();
         filter->setStream(escapeStream);
 
-        QVariant argument;
-        if (application.constantArgument.isValid())
-            argument = application.constantArgument;
-        else if (application.argument.isValid())
-            argument = prepareArgument(application.argument.resolve(c), application.argument.isConstant());
+        // A literal argument is handed over as prepared, not copied per render.
+        QVariant resolvedArgument;
+        const bool constant = application.constantArgument.isValid();
+        if (!constant && application.argument.isValid())
+            resolvedArgument = prepareArgument(application.argument.resolve(c), application.argument.isConstant());
+        const QVariant &argument = constant ? application.constantArgument : resolvedArgument;
 
         // The marks of the input, read without converting it to text: only a
         // SafeString carries any (getSafeString of anything else is NotSafe,
         // not flagged).
         bool beforeSafe = false;
         bool beforeNeedsEscape = false;
-        if (value.userType() == safeStringTypeId()) {
+        if (typeIdOf(value) == safeStringTypeId()) {
             const SafeString *before = static_cast<const SafeString *>(value.constData());
             beforeSafe = before->isSafe();
             beforeNeedsEscape = before->needsEscape();
@@ -346,7 +429,7 @@ QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c) 
 
         value = filter->applyFilter(value, argument, autoEscape);
 
-        const int type = value.userType();
+        const int type = typeIdOf(value);
         if (type == safeStringTypeId()) {
             // Re-wrapped only when a mark changes: an unchanged SafeString is already what re-wrapping gives.
             const SafeString *returned = static_cast<const SafeString *>(value.constData());
@@ -381,6 +464,9 @@ QVariant FilterExpression::resolve(OutputStream *stream, Context *c) const
 
 QVariant FilterExpression::resolve(Context *c) const
 {
+    Q_D(const FilterExpression);
+    if (!d->m_hasFilters)
+        return d->resolveVariable(c);
     // A stream without a device, which filters only escape through: the
     // value is not turned into text at all, and being process-wide it never
     // leaves a dangling pointer in the filters. It has no state to share.
@@ -396,7 +482,36 @@ QVariantList FilterExpression::toList(Context *c) const
     return value.value<QVariantList>();
 }
 
+void FilterExpression::renderValue(OutputStream *stream, Context *c, const Node *node) const
+{
+    Q_D(const FilterExpression);
+    if (!d->m_hasFilters && (d->m_nameCount != 0 || !VariablePrivate::get(d->m_variable)->m_localize)) {
+        // A QString stored in the context is written as the unsafe SafeString that resolve() would make of it
+        // is: escaped exactly when auto-escaping is on.
+        std::optional<QVariant> holder;
+        bool fromScope;
+        const QVariant *found = d->locate(c, &holder, &fromScope);
+        if (found && found->isValid())
+            node->streamValueInContext(stream, *found, c);
+        return;
+    }
+    // Filters escape through the render's own stream, so an application's
+    // stream subclass decides how they escape; the chain writes nothing
+    // itself, the value is written once below.
+    const QVariant value = resolveValue(stream, c);
+    if (value.isValid())
+        node->streamValueInContext(stream, value, c);
+}
+
 bool FilterExpression::isTrue(Context *c) const
 {
+    Q_D(const FilterExpression);
+    if (!d->m_hasFilters && (d->m_nameCount != 0 || !VariablePrivate::get(d->m_variable)->m_localize)) {
+        // The truth of a stored QString is that of the SafeString resolve() would make of it.
+        std::optional<QVariant> holder;
+        bool fromScope;
+        const QVariant *found = d->locate(c, &holder, &fromScope);
+        return found && variantIsTrue(*found);
+    }
     return variantIsTrue(resolve(c));
 }

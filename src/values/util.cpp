@@ -3,6 +3,9 @@
 
 #include <quillet/metatype.h>
 
+#include "values/util_p.h"
+#include "values/variant_p.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QLatin1StringView>
 
@@ -52,20 +55,8 @@ QString decimal(Integer value)
 {
     char16_t buffer[24];
     char16_t *end = buffer + std::size(buffer);
-    char16_t *p = end;
-    // Digits of the magnitude as unsigned, so that the most negative value needs no special case.
-    using Unsigned = std::make_unsigned_t<Integer>;
-    bool negative = false;
-    if constexpr (std::is_signed_v<Integer>)
-        negative = value < 0;
-    Unsigned magnitude = negative ? Unsigned(0) - Unsigned(value) : Unsigned(value);
-    do {
-        *--p = char16_t(u'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    if (negative)
-        *--p = u'-';
-    return QString(reinterpret_cast<const QChar *>(p), end - p);
+    const char16_t *start = writeDecimal(value, end);
+    return QString(reinterpret_cast<const QChar *>(start), end - start);
 }
 
 } // namespace
@@ -83,7 +74,7 @@ QString unescapeStringLiteral(const QString &input)
 
 bool variantIsTrue(const QVariant &variant)
 {
-    switch (variant.typeId()) {
+    switch (typeIdOf(variant)) {
     case QMetaType::UnknownType:
         return false;
     case QMetaType::Bool:
@@ -109,6 +100,12 @@ bool variantIsTrue(const QVariant &variant)
     default:
         break;
     }
+    // Text, the common case, without the copy that getSafeString() below would make.
+    const int id = typeIdOf(variant);
+    if (id == safeStringTypeId())
+        return !textOf(variant).isEmpty();
+    if (id == QMetaType::QString)
+        return !qstringOf(variant).isEmpty();
     // Pointers to QObject subclasses count as objects too, not as values without a text.
     if (variant.metaType().flags() & QMetaType::PointerToQObject) {
         const QObject *object = *static_cast<QObject *const *>(variant.constData());
@@ -122,7 +119,7 @@ bool variantIsTrue(const QVariant &variant)
 
 SafeString getSafeString(const QVariant &input)
 {
-    const int id = input.typeId();
+    const int id = typeIdOf(input);
     if (id == safeStringTypeId())
         return *static_cast<const SafeString *>(input.constData());
     if (id == QMetaType::QString)
@@ -163,7 +160,7 @@ SafeString markForEscaping(const SafeString &input)
 
 bool isSafeString(const QVariant &input)
 {
-    const int id = input.typeId();
+    const int id = typeIdOf(input);
     return id == QMetaType::QString || id == safeStringTypeId();
 }
 
@@ -173,7 +170,7 @@ bool supportedOutputType(const QVariant &input)
         safeStringTypeId(), QMetaType::QString, QMetaType::Bool,  QMetaType::Int,      QMetaType::Double,
         QMetaType::Float,   QMetaType::QDate,   QMetaType::QTime, QMetaType::QDateTime,
     };
-    const int id = input.typeId();
+    const int id = typeIdOf(input);
     for (int type : types) {
         if (type == id)
             return true;
@@ -183,8 +180,8 @@ bool supportedOutputType(const QVariant &input)
 
 bool equals(const QVariant &lhs, const QVariant &rhs)
 {
-    const int left = lhs.typeId();
-    const int right = rhs.typeId();
+    const int left = typeIdOf(lhs);
+    const int right = typeIdOf(rhs);
     const int safeString = safeStringTypeId();
     const int metaEnum = metaEnumVariableTypeId();
 

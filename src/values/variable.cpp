@@ -1,5 +1,8 @@
 // Variable: parsing of operands into constants or lookup chains, and their resolution in a Context.
-#include <quillet/variable.h>
+#include "values/variable_p.h"
+
+#include "core/context_p.h"
+#include "values/variant_p.h"
 
 #include <quillet/abstractlocalizer.h>
 #include <quillet/context.h>
@@ -15,33 +18,6 @@
 
 namespace Quillet
 {
-
-class VariablePrivate
-{
-public:
-    explicit VariablePrivate(Variable *variable)
-        : q_ptr(variable)
-    {
-    }
-
-    void parse(const QString &var);
-    void prepareResolution();
-
-    Variable *q_ptr;
-    QString m_varString;
-    QVariant m_literal;
-    QStringList m_lookups;
-    bool m_localize = false;
-
-    // Worked out once at construction so that resolve() does no parsing:
-    // the value a constant resolves to, whether the lookups start at Qt's
-    // namespace, and the enumeration value that "Qt.<name>" stands for.
-    QVariant m_resolvedLiteral;
-    bool m_qtNamespace = false;
-    QVariant m_qtValue;
-
-    Q_DECLARE_PUBLIC(Variable)
-};
 
 namespace
 {
@@ -114,16 +90,35 @@ void VariablePrivate::parse(const QString &var)
         return;
     }
 
-    if (text.contains(QLatin1String("._")) || text.startsWith(QLatin1Char('_')))
+    // One pass finds the dots and a name that starts with an underscore (at the start or after a dot).
+    const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype size = text.size();
+    qsizetype dots = 0;
+    bool underscore = size > 0 && data[0] == u'_';
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] == u'.') {
+            ++dots;
+            underscore = underscore || (i + 1 < size && data[i + 1] == u'_');
+        }
+    }
+    if (underscore)
         throw Exception(TagSyntaxError,
                         QStringLiteral("Variables and attributes may not begin with underscores: %1").arg(text));
 
     // What text.split('.') gives (empty parts kept), without the general splitter's cost per call.
     m_lookups.clear();
-    m_lookups.reserve(text.count(QLatin1Char('.')) + 1);
+    if (dots == 0) {
+        m_lookups.append(text);
+        return;
+    }
+    m_lookups.reserve(dots + 1);
     qsizetype start = 0;
-    for (qsizetype dot; (dot = text.indexOf(QLatin1Char('.'), start)) >= 0; start = dot + 1)
-        m_lookups.append(text.mid(start, dot - start));
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] == u'.') {
+            m_lookups.append(text.mid(start, i - start));
+            start = i + 1;
+        }
+    }
     m_lookups.append(text.mid(start));
 }
 
@@ -135,8 +130,14 @@ void VariablePrivate::prepareResolution()
         m_qtValue = qtNamespaceEnum(m_lookups.at(1));
 }
 
+const VariablePrivate *VariablePrivate::empty()
+{
+    static const VariablePrivate none;
+    return &none;
+}
+
 Variable::Variable()
-    : d_ptr(new VariablePrivate(this))
+    : d_ptr(nullptr)
 {
 }
 
@@ -145,75 +146,113 @@ Variable::Variable(const QString &var)
 {
     // Held by a smart pointer until parsing succeeded, so that a syntax
     // error leaks nothing.
-    auto d = std::make_unique<VariablePrivate>(this);
+    auto d = std::make_unique<VariablePrivate>();
     d->parse(var);
     d->prepareResolution();
     d_ptr = d.release();
 }
 
 Variable::Variable(const Variable &other)
-    : d_ptr(new VariablePrivate(*other.d_ptr))
+    : d_ptr(other.d_ptr)
 {
-    d_ptr->q_ptr = this;
+    if (d_ptr)
+        d_ptr->ref.ref();
 }
 
 Variable::~Variable()
 {
-    delete d_ptr;
+    if (d_ptr && !d_ptr->ref.deref())
+        delete d_ptr;
 }
 
 Variable &Variable::operator=(const Variable &other)
 {
-    if (&other != this) {
-        *d_ptr = *other.d_ptr;
-        d_ptr->q_ptr = this;
-    }
+    // Taken before the old state is let go, which may be the same.
+    if (other.d_ptr)
+        other.d_ptr->ref.ref();
+    if (d_ptr && !d_ptr->ref.deref())
+        delete d_ptr;
+    d_ptr = other.d_ptr;
     return *this;
 }
 
 bool Variable::isValid() const
 {
-    Q_D(const Variable);
-    return !d->m_varString.isEmpty();
+    return !VariablePrivate::get(*this)->m_varString.isEmpty();
 }
 
 bool Variable::isConstant() const
 {
-    Q_D(const Variable);
-    return !d->m_literal.isNull();
+    return !VariablePrivate::get(*this)->m_literal.isNull();
 }
 
 bool Variable::isTrue(Context *c) const
 {
-    return variantIsTrue(resolve(c));
+    const VariablePrivate *d = VariablePrivate::get(*this);
+    if (d->m_localize)
+        return variantIsTrue(resolve(c));
+    // The truth of a stored QString is that of the SafeString resolve() would make of it.
+    std::optional<QVariant> holder;
+    bool fromScope;
+    const QVariant *found = d->locate(c, &holder, &fromScope);
+    return found && variantIsTrue(*found);
 }
 
-QVariant Variable::resolve(Context *c) const
+const QVariant *VariablePrivate::locate(Context *c, std::optional<QVariant> *holder, bool *fromScope) const
 {
-    Q_D(const Variable);
-    const QStringList &lookups = d->m_lookups;
-    const bool localize = d->m_localize && c;
-    if (lookups.isEmpty())
-        return localize ? QVariant(c->localizer()->localize(d->m_resolvedLiteral)) : d->m_resolvedLiteral;
+    *fromScope = false;
+    if (m_lookups.isEmpty())
+        return &m_resolvedLiteral;
+    if (m_qtNamespace) {
+        if (!m_qtValue.isValid())
+            return nullptr;
+        return stepNames(&m_qtValue, path(), 2, holder);
+    }
+    return locateNames(c, path(), holder, fromScope);
+}
 
+const QVariant *locateNames(Context *c, const NamePath &path, std::optional<QVariant> *holder, bool *fromScope)
+{
     // A null context holds no names.
-    const bool qtNamespace = d->m_qtNamespace;
-    QVariant value = qtNamespace ? d->m_qtValue : (c ? c->lookup(lookups.first()) : QVariant());
-    if (qtNamespace && !value.isValid())
-        return QVariant();
+    const QString *storedName = nullptr;
+    const QVariant *current = c ? ContextPrivate::get(c)->find(path.names[0], &storedName) : nullptr;
+    if (current)
+        path.takeOver(0, *storedName);
+    if (path.size == 1) {
+        // A name no scope holds resolves to an invalid value, which is still localized.
+        static const QVariant invalid;
+        *fromScope = current != nullptr;
+        return current ? current : &invalid;
+    }
+    *fromScope = false;
+    if (!current)
+        return nullptr;
+    // The steps start from what the context's lookup() gives, which is a SafeString for a QString.
+    if (typeIdOf(*current) == QMetaType::QString) {
+        current = &holder->emplace(
+            QVariant::fromValue(SafeString(*static_cast<const QString *>(current->constData()), SafeString::NotSafe)));
+    }
+    return stepNames(current, path, 1, holder);
+}
 
-    // A key found in a hash or map is stepped into in place: the container stays owned by `value` (or by
-    // a container it holds), and only the value reached last is copied out of it.
-    const QVariant *current = &value;
-    for (qsizetype next = qtNamespace ? 2 : 1, size = lookups.size(); next < size; ++next) {
-        const QString &key = lookups.at(next);
+const QVariant *stepNames(const QVariant *current, const NamePath &path, qsizetype next,
+                          std::optional<QVariant> *holder)
+{
+    // A key found in a hash or map is stepped into in place: the container stays owned by the context (or by
+    // `holder`, or by a container they hold), and nothing is copied on the way. A value made by a step
+    // replaces the holder's only after the step, which may read from it.
+    for (; next < path.size; ++next) {
+        const QString &key = path.names[next];
         const QVariant *inPlace = nullptr;
-        if (current->typeId() == QMetaType::QVariantHash) {
+        const int type = typeIdOf(*current);
+        if (type == QMetaType::QVariantHash) {
             const auto &hash = *static_cast<const QVariantHash *>(current->constData());
             const auto it = hash.constFind(key);
-            if (it != hash.cend())
+            if (it != hash.cend()) {
                 inPlace = &it.value();
-        } else if (current->typeId() == QMetaType::QVariantMap) {
+                path.takeOver(next, it.key());
+            }
+        } else if (type == QMetaType::QVariantMap) {
             const auto &map = *static_cast<const QVariantMap *>(current->constData());
             const auto it = map.constFind(key);
             if (it != map.cend())
@@ -221,39 +260,63 @@ QVariant Variable::resolve(Context *c) const
         }
         if (inPlace) {
             if (!inPlace->isValid())
-                return QVariant();
+                return nullptr;
             current = inPlace;
             continue;
         }
         QVariant stepped = MetaType::lookup(*current, key);
         if (!stepped.isValid())
-            return QVariant();
-        value = std::move(stepped);
-        current = &value;
+            return nullptr;
+        current = &holder->emplace(std::move(stepped));
     }
-    if (localize)
-        return QVariant(c->localizer()->localize(*current));
-    // Copied out before `value`, which may own it, goes.
-    if (current != &value)
-        return *current;
-    return value;
+    return current;
+}
+
+QVariant locatedValue(const QVariant *found, bool fromScope, std::optional<QVariant> &holder)
+{
+    // Strings from the application are untrusted text: as the context's lookup() does, they are handed out
+    // as unsafe SafeStrings.
+    if (fromScope && typeIdOf(*found) == QMetaType::QString)
+        return QVariant::fromValue(SafeString(*static_cast<const QString *>(found->constData()), SafeString::NotSafe));
+    if (holder && found == &*holder)
+        return std::move(*holder);
+    // Copied out before `holder`, which may own it, goes.
+    return *found;
+}
+
+QVariant VariablePrivate::resolve(Context *c) const
+{
+    std::optional<QVariant> holder;
+    bool fromScope;
+    const QVariant *found = locate(c, &holder, &fromScope);
+    if (!found)
+        return QVariant();
+    if (m_localize && c)
+        return QVariant(c->localizer()->localize(locatedValue(found, fromScope, holder)));
+    return locatedValue(found, fromScope, holder);
+}
+
+QVariant Variable::resolve(Context *c) const
+{
+    const VariablePrivate *d = VariablePrivate::get(*this);
+    return d->resolve(c);
 }
 
 bool Variable::isLocalized() const
 {
-    Q_D(const Variable);
+    const VariablePrivate *d = VariablePrivate::get(*this);
     return d->m_localize;
 }
 
 QVariant Variable::literal() const
 {
-    Q_D(const Variable);
+    const VariablePrivate *d = VariablePrivate::get(*this);
     return d->m_literal;
 }
 
 QStringList Variable::lookups() const
 {
-    Q_D(const Variable);
+    const VariablePrivate *d = VariablePrivate::get(*this);
     return d->m_lookups;
 }
 

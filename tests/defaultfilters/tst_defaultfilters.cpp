@@ -10,6 +10,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QThread>
 #include <QtTest/QtTest>
 
 #include <ctime>
@@ -168,7 +169,17 @@ void TestDefaultFilters::library()
     for (const char *name : {"upper", "title", "cut", "default", "yesno", "pluralize", "stringformat", "add"})
         QVERIFY2(!first.value(QLatin1String(name))->isSafe(), name);
 
-    qDeleteAll(first);
+    // Each object lives until it is deleted itself, whatever happens to the others of its table, and may be
+    // deleted on another thread.
+    Filter *const upper = first.value(QStringLiteral("upper"));
+    for (Filter *filter : first) {
+        if (filter != upper)
+            delete filter;
+    }
+    QCOMPARE(upper->applyFilter(QStringLiteral("abc")).toString(), QStringLiteral("ABC"));
+    QScopedPointer<QThread> deleter(QThread::create([upper] { delete upper; }));
+    deleter->start();
+    QVERIFY(deleter->wait(10000));
     qDeleteAll(second);
 }
 
@@ -227,6 +238,9 @@ void TestDefaultFilters::text_data()
     row("truncatewords", "{{ v|truncatewords:2 }}", {{"v", "a b  c d"}}, u8("a b …"));
     row("truncatewords, no cut keeps the spacing", "{{ v|truncatewords:4 }}", {{"v", " a b  c d"}}, " a b  c d");
     row("truncatewords joins kept words with one space", "{{ v|truncatewords:2 }}", {{"v", "  a\n\tb c"}},
+        u8("a b …"));
+    row("truncatewords joins words after a tab", "{{ v|truncatewords:2 }}", {{"v", "a\tb c"}}, u8("a b …"));
+    row("truncatewords joins words after an ideographic space", "{{ v|truncatewords:2 }}", {{"v", u8("a　b c")}},
         u8("a b …"));
     row("truncatewords escapes", "{{ v|truncatewords:1 }}", {{"v", "<i>a</i> b"}}, u8("&lt;i&gt;a&lt;/i&gt; …"));
     row("truncatewords:0", "[{{ v|truncatewords:0 }}]", {{"v", "a b"}}, "[]");
@@ -467,6 +481,15 @@ void TestDefaultFilters::numbers_data()
     row("floatformat of a word", "[{{ v|floatformat }}]", {{"v", "abc"}}, "[]");
     row("floatformat of missing", "[{{ nothing|floatformat }}]", {}, "[]");
     row("floatformat with a word argument", "{{ v|floatformat:'x' }}", {{"v", 1.25}}, "1.25");
+    // Values read exactly as a short decimal, and values that are not, round the same way.
+    row("floatformat:2 half up from three decimals", "{{ v|floatformat:2 }}", {{"v", 0.125}}, "0.13");
+    row("floatformat:2 of a small negative", "{{ v|floatformat:2 }}", {{"v", -0.004}}, "0.00");
+    row("floatformat:2 carries into a new digit", "{{ v|floatformat:2 }}", {{"v", -999.995}}, "-1000.00");
+    row("floatformat:2 of a long fraction", "{{ v|floatformat:2 }}", {{"v", 1.0000000001}}, "1.00");
+    row("floatformat:9 pads", "{{ v|floatformat:9 }}", {{"v", 0.1}}, "0.100000000");
+    row("floatformat:12 pads", "{{ v|floatformat:12 }}", {{"v", 0.1}}, "0.100000000000");
+    row("floatformat:0 below 2^50", "{{ v|floatformat:0 }}", {{"v", 1125899906842623.0}}, "1125899906842623");
+    row("floatformat:0 of 2^50 + 2", "{{ v|floatformat:0 }}", {{"v", 1125899906842626.0}}, "1125899906842626");
     row("floatformat of infinity", "{{ v|floatformat:2 }}", {{"v", std::numeric_limits<double>::infinity()}},
         "inf");
 

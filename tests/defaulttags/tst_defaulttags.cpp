@@ -13,6 +13,8 @@
 #include <QtCore/QPluginLoader>
 #include <QtTest/QtTest>
 
+#include <limits>
+
 using namespace Quillet;
 
 namespace
@@ -67,6 +69,10 @@ QVariantHash sample()
         {QStringLiteral("people"),
          QVariantList{person("Ann", "staff", 30), person("Ben", "staff", 41), person("Cid", "guest", 25),
                       person("Dee", "staff", 35)}},
+        {QStringLiteral("nan"), std::numeric_limits<double>::quiet_NaN()},
+        {QStringLiteral("big"), QVariant(qlonglong(6000000000LL))},
+        {QStringLiteral("mixed"), QVariantList{1, QStringLiteral("a"), 2.5, QVariant()}},
+        {QStringLiteral("nested"), QVariantList{QVariantList{1, 2, 3}, QStringLiteral("x")}},
         {QStringLiteral("date"), QDate(2024, 3, 1)},
         {QStringLiteral("later"), QDate(2024, 3, 2)},
     };
@@ -114,6 +120,7 @@ private Q_SLOTS:
 
     void now();
     void debug();
+    void debugAfterNestedLoops();
     void mediaFinder();
     void stateDoesNotOutliveRender();
     void failedRenderRestoresContext();
@@ -216,6 +223,21 @@ void TestDefaultTags::ifTag_data()
     row("filter in operand", "{% if list|length == 3 %}T{% endif %}", s, "T");
     row("nested", "{% if yes %}a{% if no %}b{% else %}c{% endif %}d{% endif %}", s, "acd");
     row("chained comparison", "{% if one < five == yes %}T{% endif %}", s, "T");
+    row("chain of three comparisons",
+        "{% if one < five == yes != no %}T{% endif %}{% if five < one == yes %}F{% endif %}", s, "T");
+    row("or of ands", "{% if no and yes or yes and no or not no and yes %}T{% else %}F{% endif %}", s, "T");
+    row("or of ands, all failing", "{% if yes and no or no and yes or not yes %}T{% else %}F{% endif %}", s, "F");
+    row("not in an and run", "{% if yes and not no and not not yes %}T{% else %}F{% endif %}", s, "T");
+    // Ints and doubles order numerically, in both directions; NaN and long integers beside them.
+    row("int and double order",
+        "{% if half < one and one > half and one <= 1.0 and one >= 1.0 and not one < 1.0 %}T{% endif %}", s, "T");
+    row("NaN is unordered", "{% if nan < 1 or nan >= 1 or nan <= nan or 1 > nan %}T{% else %}F{% endif %}", s, "F");
+    row("long integers order", "{% if big > five and five < big and big >= 5000000000 %}T{% endif %}", s, "T");
+    row("int equality", "{% if five == 5 and 5 == five and five != one and not five != 5 %}T{% endif %}", s, "T");
+    row("literal on the left", "{% if 'abc' == word and 3 < five and 'b' in word %}T{% endif %}", s, "T");
+    row("in list compares values", "{% if 2.0 in list and 'a' in mixed and markup.0 in markup and 3 not in mixed %}T"
+        "{% endif %}", s, "T");
+    row("in list of lists", "{% if list in nested %}T{% endif %}{% if grid in nested %}G{% endif %}", s, "T");
     // Long conditions build a shallow tree: no deep recursion when parsing, rendering or deleting them.
     const auto longRow = [&s](const char *name, const QString &condition, const char *expected) {
         QTest::newRow(name) << QStringLiteral("{% if %1 %}T{% else %}F{% endif %}").arg(condition) << s << u8(expected)
@@ -257,6 +279,20 @@ void TestDefaultTags::forTag_data()
         "{% for row in grid %}{% for cell in row %}{{ forloop.parentloop.counter }}.{{ forloop.counter }}={{ cell }} "
         "{% endfor %}{% endfor %}",
         s, "1.1=1 1.2=2 2.1=3 2.2=4 ");
+    // Loops one after the other, of other lengths and nesting, each see exactly their own forloop values.
+    row("loops of other lengths in turn",
+        "{% for x in list %}{{ forloop.revcounter }}{{ forloop.last }}{% endfor %}|{% for x in pairs.0 %}"
+        "{{ forloop.revcounter }}{{ forloop.first }}{{ forloop.last }}{% endfor %}|{% for x in pairs.2 %}"
+        "{{ forloop.counter }}{{ forloop.first }}{{ forloop.last }}{% endfor %}",
+        s, "3false2false1true|2truefalse1falsetrue|1truetrue");
+    row("no parentloop after a nested loop",
+        "{% for row in grid %}{% for c in row %}{% endfor %}{% endfor %}{% for x in list %}"
+        "{% if forloop.parentloop %}P{% endif %}{{ forloop.counter }}{% endfor %}",
+        s, "123");
+    row("parentloop after a plain loop",
+        "{% for a in list %}{% endfor %}{% for row in grid %}{% for c in row %}{{ forloop.parentloop.counter }}"
+        "{% endfor %}{% endfor %}",
+        s, "1122");
     row("outer forloop restored", "{% for a in list %}{% for b in grid %}{% endfor %}{{ forloop.counter }}{% endfor %}",
         s, "123");
     row("loop variable escaped", "{% for m in markup %}{{ m }} {% endfor %}", s, "&lt;a&gt; b&amp;c ");
@@ -473,6 +509,21 @@ void TestDefaultTags::debug()
                             "revcounter0: 0}\n"
                             "x = 2\n"
                             "h = {k: [u&#39;v&#39;, 1.5, {}]}\n"
+                            "list = [1, 2]\n"));
+}
+
+// A loop after nested ones shows the keys of its own forloop only, whatever loops ran before it.
+void TestDefaultTags::debugAfterNestedLoops()
+{
+    const Template t = m_engine.newTemplate(
+        QStringLiteral("{% for a in list %}{% for b in list %}{% endfor %}{% endfor %}"
+                       "{% for x in list %}{% if forloop.last %}{% debug %}{% endif %}{% endfor %}"),
+        QStringLiteral("t"));
+    Context c(QVariantHash{{QStringLiteral("list"), QVariantList{1, 2}}});
+    QCOMPARE(t->render(&c),
+             QStringLiteral("forloop = {counter: 2, counter0: 1, first: false, last: true, revcounter: 1, "
+                            "revcounter0: 0}\n"
+                            "x = 2\n"
                             "list = [1, 2]\n"));
 }
 

@@ -16,6 +16,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
@@ -178,6 +179,7 @@ private Q_SLOTS:
     void pluginSearch_data();
     void pluginSearch();
     void pluginCacheNeedsNoSearch();
+    void laterEnginesSeeDirectoryChanges();
     void scriptableTagsNameIsNull();
     void loadDefaultLibrariesOneAtATime();
     void compilesThroughPluginLibraries();
@@ -475,6 +477,68 @@ void TestEngine::pluginCacheNeedsNoSearch()
     QCOMPARE(loadedPluginId(&other, QStringLiteral("engtest_lib")), QString());
     QVERIFY(other.loadLibrary(QStringLiteral("engtest_lib")) != library);
     QCOMPARE(loadedPluginId(&other, QStringLiteral("engtest_lib")), QStringLiteral("second"));
+}
+
+// What one engine's search read is used again by later engines only while the
+// directory and the file stay as they were.
+void TestEngine::laterEnginesSeeDirectoryChanges()
+{
+    // Listings are kept however recent the directory's last change; the pauses
+    // put each change on a later clock tick than the listing before it (file
+    // times here are finer than the pause).
+    const qint64 settle = EnginePrivate::pluginListingSettleNs;
+    EnginePrivate::pluginListingSettleNs = 0;
+    const auto restore = qScopeGuard([settle] { EnginePrivate::pluginListingSettleNs = settle; });
+    const auto pause = [] { QTest::qSleep(30); };
+
+    QTemporaryDir tmp;
+    const QString dir = tmp.filePath(QStringLiteral("orbit6/quillet/"));
+    QVERIFY(QDir().mkpath(dir));
+    const auto pluginFile = [](const QString &caseDir) {
+        return QDir(fixtureDir(caseDir) + QStringLiteral("/orbit6/quillet"))
+            .entryInfoList({QStringLiteral("engtest_lib*")})
+            .value(0)
+            .absoluteFilePath();
+    };
+    const QString first = pluginFile(QStringLiteral("first"));
+    const QString second = pluginFile(QStringLiteral("second"));
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    const QString suffix = QLatin1Char('.') + QFileInfo(first).completeSuffix();
+    const auto found = [&tmp] {
+        Engine engine;
+        engine.setPluginPaths({tmp.path()});
+        try {
+            engine.loadLibrary(QStringLiteral("engtest_lib"));
+        } catch (const Exception &) {
+            return QStringLiteral("none");
+        }
+        return loadedPluginId(&engine, QStringLiteral("engtest_lib"));
+    };
+
+    QVERIFY(QFile::copy(second, dir + QStringLiteral("engtest_lib_m") + suffix));
+    pause();
+    QCOMPARE(found(), QStringLiteral("second"));
+    QCOMPARE(found(), QStringLiteral("second"));
+    pause();
+    // A file that sorts first appears, then goes.
+    QVERIFY(QFile::copy(first, dir + QStringLiteral("engtest_lib_a") + suffix));
+    QCOMPARE(found(), QStringLiteral("first"));
+    pause();
+    QVERIFY(QFile::remove(dir + QStringLiteral("engtest_lib_a") + suffix));
+    QCOMPARE(found(), QStringLiteral("second"));
+    pause();
+    // A link is listed once its target exists, which its directory does not see.
+    QVERIFY(QFile::link(tmp.filePath(QStringLiteral("target")) + suffix, dir + QStringLiteral("engtest_lib_0") + suffix));
+    pause();
+    QCOMPARE(found(), QStringLiteral("second"));
+    QCOMPARE(found(), QStringLiteral("second"));
+    pause();
+    QVERIFY(QFile::copy(first, tmp.filePath(QStringLiteral("target")) + suffix));
+    QCOMPARE(found(), QStringLiteral("first"));
+    pause();
+    // The directory goes.
+    QVERIFY(QDir(tmp.filePath(QStringLiteral("orbit6"))).removeRecursively());
+    QCOMPARE(found(), QStringLiteral("none"));
 }
 
 void TestEngine::scriptableTagsNameIsNull()

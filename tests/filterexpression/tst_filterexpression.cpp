@@ -34,6 +34,8 @@ private Q_SLOTS:
     void resolveWritesUnescaped();
     void toListAndTruth();
     void copies();
+    void sameExpressionChangingData_data();
+    void sameExpressionChangingData();
 
 private:
     std::unique_ptr<Engine> m_engine;
@@ -281,6 +283,15 @@ void TestFilterExpression::toListAndTruth()
     QVERIFY(FilterExpression(QStringLiteral("n"), m_parser).isTrue(&c));
     QVERIFY(!FilterExpression(QStringLiteral("zero"), m_parser).isTrue(&c));
     QVERIFY(!FilterExpression(QStringLiteral("missing"), m_parser).isTrue(&c));
+    // Stored text: true when not empty, as the unsafe SafeString that resolving it gives.
+    c.insert(QStringLiteral("text"), QStringLiteral("t"));
+    c.insert(QStringLiteral("empty"), QString());
+    QVERIFY(FilterExpression(QStringLiteral("text"), m_parser).isTrue(&c));
+    QVERIFY(!FilterExpression(QStringLiteral("empty"), m_parser).isTrue(&c));
+    QVERIFY(!FilterExpression(QStringLiteral("empty|upper"), m_parser).isTrue(&c));
+    const QVariant text = FilterExpression(QStringLiteral("text"), m_parser).resolve(&c);
+    QCOMPARE(text.typeId(), qMetaTypeId<SafeString>());
+    QVERIFY(!text.value<SafeString>().isSafe());
     QVERIFY(!FilterExpression().isValid());
     QVERIFY(!FilterExpression().resolve(&c).isValid());
 }
@@ -298,6 +309,73 @@ void TestFilterExpression::copies()
         QCOMPARE(fe->filters(), original.filters());
         QCOMPARE(getSafeString(fe->resolve(&c)).string(), QStringLiteral("INT:1"));
     }
+
+    // A copy outlives the expression it was made from; assigning an empty one empties it.
+    FilterExpression kept;
+    {
+        const FilterExpression temporary(QStringLiteral("y.z|upper"), m_parser);
+        kept = temporary;
+    }
+    c.insert(QStringLiteral("y"), QVariantHash{{QStringLiteral("z"), QStringLiteral("low")}});
+    QCOMPARE(getSafeString(kept.resolve(&c)).string(), QStringLiteral("LOW"));
+    QCOMPARE(kept.variable().lookups(), (QStringList{QStringLiteral("y"), QStringLiteral("z")}));
+    kept = FilterExpression();
+    QVERIFY(!kept.isValid());
+    QVERIFY(!kept.variable().isValid());
+    QVERIFY(kept.filters().isEmpty());
+    QVERIFY(!kept.isTrue(&c));
+}
+
+// An expression is resolved in every render against whatever the context then holds; copies made between
+// renders resolve the same way. Short plain paths, long ones and localized ones.
+void TestFilterExpression::sameExpressionChangingData_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("path");
+
+    QTest::newRow("one name") << "a" << QStringList{"a"};
+    QTest::newRow("three names") << "a.b.c" << QStringList{"a", "b", "c"};
+    QTest::newRow("four names") << "a.b.c.d" << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("with a filter") << "a.b|upper" << QStringList{"a", "b"};
+}
+
+void TestFilterExpression::sameExpressionChangingData()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, path);
+
+    // Every hash built anew, keys included, around a string value at the end of the path.
+    const auto nested = [&path](const QString &value) {
+        QVariant v = value;
+        for (qsizetype i = path.size() - 1; i >= 0; --i)
+            v = QVariantHash{{QString(path.at(i).constData(), path.at(i).size()), v}};
+        return v.toHash();
+    };
+    const bool upper = text.endsWith(QLatin1String("|upper"));
+    const auto expected = [upper](const char *value) {
+        return upper ? QString::fromLatin1(value).toUpper() : QString::fromLatin1(value);
+    };
+    const FilterExpression fe(text, m_parser);
+    {
+        Context c(nested(QStringLiteral("x<")));
+        QCOMPARE(getSafeString(fe.resolve(&c)).string(), expected("x<"));
+        QVERIFY(fe.isTrue(&c));
+    }
+    const FilterExpression copy = fe;
+    Context c(nested(QStringLiteral("y")));
+    for (const FilterExpression *e : {&fe, &copy}) {
+        const QVariant value = e->resolve(&c);
+        QCOMPARE(getSafeString(value).string(), expected("y"));
+        // The same value as the variable itself gives, text and type (a QString stays one past the first name).
+        if (!upper)
+            QCOMPARE(value.typeId(), e->variable().resolve(&c).typeId());
+    }
+    c.push();
+    c.insert(path.first(), QStringLiteral("shadowed"));
+    QCOMPARE(getSafeString(copy.resolve(&c)).string(), path.size() == 1 ? expected("shadowed") : QString());
+    c.pop();
+    Context empty(nested(QString()));
+    QVERIFY(!copy.isTrue(&empty));
 }
 
 QTEST_GUILESS_MAIN(TestFilterExpression)

@@ -107,8 +107,14 @@ private Q_SLOTS:
     void emptyDirectoryList();
     void nameEscapingTheDirectory_data();
     void nameEscapingTheDirectory();
+    void linksAndDotsInTheName_data();
+    void linksAndDotsInTheName();
+    void missingEntryMovesOn_data();
+    void missingEntryMovesOn();
     void unreadableAndOddFiles();
     void invalidUtf8();
+    void textAsTheStreamReadsIt_data();
+    void textAsTheStreamReadsIt();
     void mediaUri();
     void catalogsFollowThemeAndDirectories();
     void nullLocalizerHasNoSideEffects();
@@ -215,6 +221,104 @@ void TestLoaders::nameEscapingTheDirectory()
     QCOMPARE(loader.getMediaUri(name), std::make_pair(QString(), QString()));
 }
 
+void TestLoaders::linksAndDotsInTheName_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("inside");
+
+    // Layout: <tmp>/tpl is the template directory with t/page.html, sub/page.html, the links tl -> t,
+    // sublink -> sub, pagelink.html -> t/page.html, out -> <tmp>/outside and outside/page.html.
+    QTest::newRow("plain") << QString() << QStringLiteral("t/page.html") << true;
+    QTest::newRow("plain theme") << QStringLiteral("t") << QStringLiteral("page.html") << true;
+    QTest::newRow("nested theme") << QStringLiteral("t/deeper") << QStringLiteral("page.html") << true;
+    QTest::newRow("linked theme inside") << QStringLiteral("tl") << QStringLiteral("page.html") << true;
+    QTest::newRow("linked directory inside") << QString() << QStringLiteral("sublink/page.html") << true;
+    QTest::newRow("linked file inside") << QString() << QStringLiteral("pagelink.html") << true;
+    QTest::newRow("dot") << QString() << QStringLiteral("./sub/page.html") << true;
+    QTest::newRow("dot-dot staying inside") << QString() << QStringLiteral("sub/../t/page.html") << true;
+    QTest::newRow("doubled slash") << QString() << QStringLiteral("sub//page.html") << true;
+    QTest::newRow("linked theme outside") << QStringLiteral("out") << QStringLiteral("page.html") << false;
+    QTest::newRow("dot-dot into a linked directory") << QString() << QStringLiteral("sub/../out/page.html")
+                                                     << false;
+}
+
+// Every way into a file gives the answer of the canonical comparison, whichever way the loader takes.
+void TestLoaders::linksAndDotsInTheName()
+{
+    QFETCH(QString, theme);
+    QFETCH(QString, name);
+    QFETCH(bool, inside);
+
+    const QString dir = m_tmp->filePath(QStringLiteral("tpl"));
+    writeFile(dir + QStringLiteral("/t/page.html"), "theme page");
+    writeFile(dir + QStringLiteral("/t/deeper/page.html"), "deeper page");
+    writeFile(dir + QStringLiteral("/sub/page.html"), "sub page");
+    writeFile(m_tmp->filePath(QStringLiteral("outside/page.html")), "outside");
+    QVERIFY(QFile::link(dir + QStringLiteral("/t"), dir + QStringLiteral("/tl")));
+    QVERIFY(QFile::link(dir + QStringLiteral("/sub"), dir + QStringLiteral("/sublink")));
+    QVERIFY(QFile::link(dir + QStringLiteral("/t/page.html"), dir + QStringLiteral("/pagelink.html")));
+    QVERIFY(QFile::link(m_tmp->filePath(QStringLiteral("outside")), dir + QStringLiteral("/out")));
+
+    FileSystemTemplateLoader loader;
+    loader.setTemplateDirs({dir});
+    loader.setTheme(theme);
+    const QString path = dir + QLatin1Char('/') + theme + QLatin1Char('/') + name;
+
+    // Only loading and media look at where the file lies.
+    QVERIFY(loader.canLoadTemplate(name));
+    const Template t = loader.loadByName(name, m_engine.data());
+    const auto uri = loader.getMediaUri(name);
+    if (!inside) {
+        QVERIFY(!t);
+        QCOMPARE(uri, std::make_pair(QString(), QString()));
+        return;
+    }
+    QVERIFY(t);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(render(t), QString::fromUtf8(file.readAll()));
+    QCOMPARE(uri.second, name);
+    QCOMPARE(QFileInfo(uri.first + uri.second).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+}
+
+void TestLoaders::missingEntryMovesOn_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("movesOn");
+
+    // In the first directory, <name> resolves to nothing that exists; a link
+    // with a missing target still counts as there, and ends the search.
+    QTest::newRow("absent") << QStringLiteral("page.html") << true;
+    QTest::newRow("under a file") << QStringLiteral("file.html/page.html") << true;
+    QTest::newRow("under a missing directory") << QStringLiteral("nodir/page.html") << true;
+    QTest::newRow("under a dangling link") << QStringLiteral("danglingdir/page.html") << true;
+    QTest::newRow("dangling link") << QStringLiteral("dangling.html") << false;
+}
+
+void TestLoaders::missingEntryMovesOn()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, movesOn);
+
+    const QString a = m_tmp->filePath(QStringLiteral("a")), b = m_tmp->filePath(QStringLiteral("b"));
+    QVERIFY(QDir().mkpath(a));
+    writeFile(a + QStringLiteral("/file.html"), "a file");
+    QVERIFY(QFile::link(m_tmp->filePath(QStringLiteral("nothing.html")), a + QStringLiteral("/dangling.html")));
+    QVERIFY(QFile::link(m_tmp->filePath(QStringLiteral("nothing")), a + QStringLiteral("/danglingdir")));
+    writeFile(b + QLatin1Char('/') + name, "from B");
+
+    FileSystemTemplateLoader loader;
+    loader.setTemplateDirs({a, b});
+    QCOMPARE(loader.canLoadTemplate(name), movesOn);
+    const Template t = loader.loadByName(name, m_engine.data());
+    QCOMPARE(bool(t), movesOn);
+    if (t)
+        QCOMPARE(render(t), QStringLiteral("from B"));
+    QCOMPARE(loader.getMediaUri(name).first,
+             movesOn ? QDir(b + QLatin1Char('/')).absolutePath() + QLatin1Char('/') : QString());
+}
+
 void TestLoaders::unreadableAndOddFiles()
 {
     const QString a = m_tmp->filePath(QStringLiteral("a")), b = m_tmp->filePath(QStringLiteral("b"));
@@ -249,6 +353,42 @@ void TestLoaders::invalidUtf8()
     const QString out = render(t);
     QVERIFY2(out.startsWith(QLatin1Char('a')) && out.endsWith(QStringLiteral("b\u00e9")), qPrintable(out));
     QVERIFY(out.contains(QChar(QChar::ReplacementCharacter)));
+}
+
+void TestLoaders::textAsTheStreamReadsIt_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QByteArray block(16384, 'a');
+    QTest::newRow("carriage returns") << QByteArray("a\r\nb\rc\r");
+    QTest::newRow("utf-8 byte order mark") << QByteArray("\xef\xbb\xbfhello");
+    QTest::newRow("utf-16 byte order mark") << QByteArray("\xff\xfeh\0i\0", 6);
+    QTest::newRow("utf-32 byte order mark") << QByteArray("\xff\xfe\0\0h\0\0\0", 8);
+    QTest::newRow("short") << QByteArray("\xef\xbb");
+    QTest::newRow("sequence split by a block") << block.left(16383) + "\xe2\x82\xac" + block;
+    QTest::newRow("broken sequence at a block end") << block.left(16382) + "\xe2\x82" + "b\xf0\x9f" + block;
+    QTest::newRow("broken sequence after a block") << block + "\x82\xac\xc3" + block.left(3);
+    QTest::newRow("carriage returns before a mark") << QByteArray(20000, '\r') + "\xff\xfe" + "x\0";
+}
+
+// Whichever way the loader reads a file, the text is what a UTF-8 QTextStream reads from it in text mode.
+void TestLoaders::textAsTheStreamReadsIt()
+{
+    QFETCH(QByteArray, bytes);
+    const QString d = m_tmp->filePath(QStringLiteral("d"));
+    writeFile(d + QStringLiteral("/t.html"), bytes);
+
+    QFile file(d + QStringLiteral("/t.html"));
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    QTextStream stream(&file);
+    stream.setEncoding(QStringConverter::Utf8);
+    const QString expected = stream.readAll();
+
+    FileSystemTemplateLoader loader;
+    loader.setTemplateDirs({d});
+    const Template t = loader.loadByName(QStringLiteral("t.html"), m_engine.data());
+    QVERIFY(t);
+    QCOMPARE(render(t), expected);
 }
 
 void TestLoaders::mediaUri()

@@ -13,6 +13,8 @@
 #include <QtCore/QTextStream>
 #include <QtTest/QTest>
 
+#include <limits>
+
 using namespace Quillet;
 
 namespace
@@ -33,13 +35,22 @@ public:
     using TextNode::TextNode;
 };
 
-QString renderNode(const Node &node, Context *c)
+// Escapes by bracketing, so that a test sees whether a value went through escape() at all.
+class BracketingStream : public OutputStream
+{
+public:
+    using OutputStream::OutputStream;
+    QString escape(const QString &input) const override { return QLatin1Char('[') + input + QLatin1Char(']'); }
+};
+
+QString renderNode(const Node &node, Context *c, bool bracketing = false)
 {
     QString out;
     {
         QTextStream ts(&out);
-        OutputStream stream(&ts);
-        node.render(&stream, c);
+        OutputStream plain(&ts);
+        BracketingStream brackets(&ts);
+        node.render(bracketing ? &brackets : &plain, c);
     }
     return out;
 }
@@ -57,7 +68,10 @@ private Q_SLOTS:
     void smartSplit();
     void streamValue_data();
     void streamValue();
+    void streamNumbers_data();
+    void streamNumbers();
     void variableNode();
+    void variableNodeStoredValues();
     void containerTemplate();
     void filterExpressionList();
 };
@@ -180,6 +194,49 @@ void TestNodes::streamValue()
     QCOMPARE(out, output);
 }
 
+// Integers are written as getSafeString() prints them, and like any text that is not safe they go through
+// the stream's escape() when auto-escaping is on.
+void TestNodes::streamNumbers_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("autoEscape");
+    QTest::addColumn<bool>("bracketing");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("zero") << QVariant(0) << true << false << "0";
+    QTest::newRow("negative int") << QVariant(-17) << true << false << "-17";
+    QTest::newRow("int minimum") << QVariant(std::numeric_limits<int>::min()) << true << false << "-2147483648";
+    QTest::newRow("qlonglong minimum") << QVariant(std::numeric_limits<qlonglong>::min()) << false << false
+                                       << "-9223372036854775808";
+    QTest::newRow("uint maximum") << QVariant(std::numeric_limits<uint>::max()) << true << false << "4294967295";
+    QTest::newRow("qulonglong maximum") << QVariant(std::numeric_limits<qulonglong>::max()) << true << false
+                                        << "18446744073709551615";
+    QTest::newRow("int, own escaping") << QVariant(42) << true << true << "[42]";
+    QTest::newRow("qulonglong, own escaping") << QVariant(qulonglong(7)) << true << true << "[7]";
+    QTest::newRow("int, own escaping, auto-escape off") << QVariant(42) << false << true << "42";
+    QTest::newRow("double, own escaping") << QVariant(2.5) << true << true << "[2.5]";
+}
+
+void TestNodes::streamNumbers()
+{
+    QFETCH(QVariant, value);
+    QFETCH(bool, autoEscape);
+    QFETCH(bool, bracketing);
+    QFETCH(QString, output);
+
+    Context c;
+    c.setAutoEscape(autoEscape);
+    TextNode node(QString(), nullptr);
+    QString out = QStringLiteral(">");
+    {
+        QTextStream ts(&out);
+        OutputStream plain(&ts);
+        BracketingStream brackets(&ts);
+        node.streamValueInContext(bracketing ? &brackets : &plain, value, &c);
+    }
+    QCOMPARE(out, QLatin1Char('>') + output);
+}
+
 void TestNodes::variableNode()
 {
     Context c;
@@ -189,6 +246,36 @@ void TestNodes::variableNode()
              QStringLiteral("[u&#39;&amp;&#39;]"));
     QCOMPARE(renderNode(VariableNode(FilterExpression(QStringLiteral("'<'"), nullptr), nullptr), &c),
              QStringLiteral("<"));
+}
+
+// A variable without filters is written from the value the context stores; it must come out as the
+// unsafe SafeString that resolving it gives, and through the stream's own escaping.
+void TestNodes::variableNodeStoredValues()
+{
+    Context c;
+    c.insert(QStringLiteral("text"), QStringLiteral("<a>"));
+    c.insert(QStringLiteral("safe"), QVariant::fromValue(SafeString(QStringLiteral("<s>"), SafeString::Safe)));
+    c.insert(QStringLiteral("map"), QVariantHash{{QStringLiteral("inner"), QStringLiteral("&")}});
+    c.insert(QStringLiteral("count"), 3);
+    const VariableNode text(FilterExpression(QStringLiteral("text"), nullptr), nullptr);
+    const VariableNode safe(FilterExpression(QStringLiteral("safe"), nullptr), nullptr);
+    const VariableNode inner(FilterExpression(QStringLiteral("map.inner"), nullptr), nullptr);
+    const VariableNode upper(FilterExpression(QStringLiteral("text.upper"), nullptr), nullptr);
+    const VariableNode count(FilterExpression(QStringLiteral("count"), nullptr), nullptr);
+    const VariableNode missingStep(FilterExpression(QStringLiteral("missing.inner"), nullptr), nullptr);
+
+    QCOMPARE(renderNode(text, &c), QStringLiteral("&lt;a&gt;"));
+    QCOMPARE(renderNode(text, &c, true), QStringLiteral("[<a>]"));
+    QCOMPARE(renderNode(safe, &c, true), QStringLiteral("<s>"));
+    QCOMPARE(renderNode(inner, &c), QStringLiteral("&amp;"));
+    // A string attribute is reached through the SafeString the context hands out.
+    QCOMPARE(renderNode(upper, &c), QStringLiteral("&lt;A&gt;"));
+    QCOMPARE(renderNode(count, &c, true), QStringLiteral("[3]"));
+    QCOMPARE(renderNode(missingStep, &c), QString());
+
+    c.setAutoEscape(false);
+    QCOMPARE(renderNode(text, &c, true), QStringLiteral("<a>"));
+    QCOMPARE(renderNode(inner, &c), QStringLiteral("&"));
 }
 
 void TestNodes::containerTemplate()

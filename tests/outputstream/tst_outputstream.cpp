@@ -49,6 +49,8 @@ private Q_SLOTS:
     void writeTextAndStreams();
     void withoutTextStream();
     void textStreamSettings();
+    void writesIntoTheOutput_data();
+    void writesIntoTheOutput();
     void clone();
     void subclassEscaping();
 };
@@ -70,6 +72,17 @@ void TestOutputStream::escape_data()
         << QString(QStringLiteral("\u00e9<\u4e2d") + QChar(0xd800) + QChar(u'\0'))
         << QString(QStringLiteral("\u00e9&lt;\u4e2d") + QChar(0xd800) + QChar(u'\0'));
     QTest::newRow("long") << QStringLiteral("a<").repeated(10000) << QStringLiteral("a&lt;").repeated(10000);
+    // Text is scanned eight characters at a time: markup at either edge of such a block, and characters that
+    // share a byte with one that is replaced, or differ from it by one bit.
+    QTest::newRow("markup ends the first block") << QStringLiteral("1234567<") << QStringLiteral("1234567&lt;");
+    QTest::newRow("markup starts the second block") << QStringLiteral("12345678>9") << QStringLiteral("12345678&gt;9");
+    QTest::newRow("markup after whole blocks") << QStringLiteral("x").repeated(16) + QStringLiteral("'")
+                                               << QStringLiteral("x").repeated(16) + QStringLiteral("&#39;");
+    QTest::newRow("each character in a block")
+        << QStringLiteral("abcdefg\"abcdefg&abcdefg'abcdefg<abcdefg>")
+        << QStringLiteral("abcdefg&quot;abcdefg&amp;abcdefg&#39;abcdefg&lt;abcdefg&gt;");
+    QTest::newRow("near misses") << QString::fromUtf16(u"\u013c\u3e00\u2600#$%()=?;:abcdef") + QChar(0x2726)
+                                 << QString::fromUtf16(u"\u013c\u3e00\u2600#$%()=?;:abcdef") + QChar(0x2726);
 }
 
 void TestOutputStream::escape()
@@ -155,6 +168,38 @@ void TestOutputStream::textStreamSettings()
     deviceStream << flagged;
     deviceText.flush();
     QCOMPARE(buffer.data(), QByteArray("123&lt;"));
+}
+
+// Writes go into the room the output string has, or grow it: neither may touch a copy sharing its text.
+void TestOutputStream::writesIntoTheOutput_data()
+{
+    QTest::addColumn<bool>("room");
+    QTest::addColumn<bool>("shared");
+
+    QTest::newRow("no room") << false << false;
+    QTest::newRow("room") << true << false;
+    QTest::newRow("room, shared") << true << true;
+    QTest::newRow("no room, shared") << false << true;
+}
+
+void TestOutputStream::writesIntoTheOutput()
+{
+    QFETCH(bool, room);
+    QFETCH(bool, shared);
+
+    QString out = QStringLiteral("start:");
+    if (room)
+        out.reserve(200);
+    const QString copy = shared ? out : QString();
+    QTextStream text(&out);
+    OutputStream stream(&text);
+    stream << QStringLiteral("a<") << makeString(QStringLiteral("\"b&"), false, true) << QString()
+           << makeString(QString(), false, true) << makeString(QStringLiteral("plain"), false, true)
+           << makeString(QStringLiteral("<>").repeated(150), true, true);
+    QCOMPARE(out, QStringLiteral("start:a<&quot;b&amp;plain") + QStringLiteral("&lt;&gt;").repeated(150));
+    QCOMPARE(out.constData()[out.size()], QChar(u'\0'));
+    if (shared)
+        QCOMPARE(copy, QStringLiteral("start:"));
 }
 
 void TestOutputStream::withoutTextStream()

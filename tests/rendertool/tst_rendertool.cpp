@@ -193,6 +193,16 @@ void TestRenderTool::timing()
     QCOMPARE(ok.out, QStringLiteral("1;2;3;"));
     const QRegularExpression line(QStringLiteral("^compile_ns=(\\d+) render_ns_median=(\\d+) output_bytes=6( \\S+=\\S+)*\n$"));
     QVERIFY2(line.match(ok.err).hasMatch(), qPrintable(ok.err));
+
+    // A relative directory: the files are still compiled by their names inside it.
+    QVERIFY(QDir(tmp.path()).mkdir(QStringLiteral("tpl")));
+    QVERIFY(QFile::rename(tmp.filePath(QStringLiteral("loop.html")), tmp.filePath(QStringLiteral("tpl/loop.html"))));
+    const Result relative = run({QStringLiteral("-d"), QStringLiteral("tpl"), QStringLiteral("-c"),
+                                 data(QStringLiteral("loop.json")), QStringLiteral("--repeat"), QStringLiteral("3"),
+                                 QStringLiteral("--timing"), QStringLiteral("loop.html")},
+                                QByteArray(), tmp.path());
+    QCOMPARE(relative.exitCode, 0);
+    QCOMPARE(relative.out, QStringLiteral("1;2;3;"));
 }
 
 void TestRenderTool::exampleSite_data()

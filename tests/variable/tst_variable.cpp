@@ -86,6 +86,7 @@ private Q_SLOTS:
     void resolve_data();
     void resolve();
     void isTrue();
+    void sameVariableChangingData();
     void nullContext();
 };
 
@@ -131,6 +132,8 @@ void TestVariable::parse_data()
         << QStringList{QStringLiteral("a"), QString(), QStringLiteral("b")} << false;
     QTest::newRow("inner underscore") << QStringLiteral("a_b.c_") << true << false << QVariant()
                                       << QStringList{QStringLiteral("a_b"), QStringLiteral("c_")} << false;
+    QTest::newRow("underscore before a dot") << QStringLiteral("a_.b") << true << false << QVariant()
+                                             << QStringList{QStringLiteral("a_"), QStringLiteral("b")} << false;
     QTest::newRow("index") << QStringLiteral("items.0") << true << false << QVariant()
                            << QStringList{QStringLiteral("items"), QStringLiteral("0")} << false;
     // Names are told from numbers by their first character; "inf" and "nan" are numbers to the C locale.
@@ -172,6 +175,7 @@ void TestVariable::parseErrors_data()
     QTest::newRow("dot checked before numbers") << QStringLiteral("1.") << dot.arg(QStringLiteral("1."));
     QTest::newRow("leading underscore") << QStringLiteral("_private") << underscore.arg(QStringLiteral("_private"));
     QTest::newRow("attribute underscore") << QStringLiteral("a._b") << underscore.arg(QStringLiteral("a._b"));
+    QTest::newRow("underscore after an inner dot") << QStringLiteral("a.b._c") << underscore.arg(QStringLiteral("a.b._c"));
     QTest::newRow("underscore inside _()") << QStringLiteral("_(_x)") << underscore.arg(QStringLiteral("_x"));
     QTest::newRow("case-sensitive wrapper") << QStringLiteral("_X(a)") << underscore.arg(QStringLiteral("_X(a)"));
     QTest::newRow("message keeps percent signs") << QStringLiteral("_%1") << underscore.arg(QStringLiteral("_%1"));
@@ -209,7 +213,36 @@ void TestVariable::copies()
     Variable &alias = assigned;
     assigned = alias;
     QVERIFY(assigned.isConstant());
-    QVERIFY(!Variable().isValid());
+
+    // Copies share the parsed state: it outlives the variable it was parsed for.
+    Variable kept;
+    {
+        const Variable temporary(QStringLiteral("a.b"));
+        kept = temporary;
+        Variable second(temporary);
+        second = Variable();
+    }
+    QCOMPARE(kept.lookups(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    QVariantHash inner{{QStringLiteral("b"), 5}};
+    Context c(QVariantHash{{QStringLiteral("a"), inner}});
+    QCOMPARE(kept.resolve(&c), QVariant(5));
+
+    // An empty variable, made, copied or assigned over a parsed one, is the same empty one everywhere.
+    Variable emptied(QStringLiteral("'x'"));
+    emptied = Variable();
+    const Variable copiedEmpty(emptied);
+    for (const Variable &v : {Variable(), emptied, copiedEmpty}) {
+        QVERIFY(!v.isValid());
+        QVERIFY(!v.isConstant());
+        QVERIFY(!v.isLocalized());
+        QVERIFY(!v.literal().isValid());
+        QVERIFY(v.lookups().isEmpty());
+        QVERIFY(!v.resolve(&c).isValid());
+        QVERIFY(!v.resolve(nullptr).isValid());
+        QVERIFY(!v.isTrue(&c));
+    }
+    kept = copiedEmpty;
+    QVERIFY(!kept.isValid());
 }
 
 void TestVariable::resolve_data()
@@ -298,6 +331,44 @@ void TestVariable::isTrue()
     QVERIFY(!Variable(QStringLiteral("missing")).isTrue(&c));
     QVERIFY(Variable(QStringLiteral("'x'")).isTrue(&c));
     QVERIFY(!Variable(QStringLiteral("0")).isTrue(&c));
+    c.insert(QStringLiteral("text"), QStringLiteral("x"));
+    QVERIFY(Variable(QStringLiteral("text")).isTrue(&c));
+    QVERIFY(Variable(QStringLiteral("text.upper")).isTrue(&c));
+    QVERIFY(!Variable(QStringLiteral("text.nope")).isTrue(&c));
+}
+
+// A variable is resolved in every render against whatever the context then holds: other hashes, other
+// copies of the key texts, scopes pushed in between, data freed since the last render.
+void TestVariable::sameVariableChangingData()
+{
+    const Variable v(QStringLiteral("a.b"));
+    const auto nested = [](const char *outer, const char *inner, const QVariant &value) {
+        return QVariantHash{{QString::fromLatin1(outer), QVariantHash{{QString::fromLatin1(inner), value}}}};
+    };
+    {
+        Context c(nested("a", "b", 1));
+        QCOMPARE(v.resolve(&c), QVariant(1));
+        QCOMPARE(v.resolve(&c), QVariant(1));
+    }
+    {
+        Context c(nested("a", "b", 2));
+        QCOMPARE(v.resolve(&c), QVariant(2));
+        c.push();
+        c.insert(QStringLiteral("a"), QVariantMap{{QStringLiteral("b"), 3}});
+        QCOMPARE(v.resolve(&c), QVariant(3));
+        c.pop();
+        QCOMPARE(v.resolve(&c), QVariant(2));
+    }
+    {
+        Context c(nested("a", "c", 4));
+        QCOMPARE(v.resolve(&c), QVariant());
+        Context literalKeys(QVariantHash{{QStringLiteral("a"), QVariantHash{{QStringLiteral("b"), 5}}}});
+        QCOMPARE(v.resolve(&literalKeys), QVariant(5));
+    }
+    const Variable copy = v;
+    Context c(nested("a", "b", 6));
+    QCOMPARE(copy.resolve(&c), QVariant(6));
+    QCOMPARE(copy.lookups(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 }
 
 void TestVariable::nullContext()

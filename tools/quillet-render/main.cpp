@@ -90,13 +90,21 @@ int readContext(const QString &file, QVariantHash *values)
     return ExitOk;
 }
 
-void configureEngine(Engine *engine, const RenderOptions &o)
+// Run from the build tree, the build's own plug-ins lie beside the executable's
+// directory; installed, the engine knows its library directory. Looked up once.
+QString buildTreePluginPath()
 {
-    // Run from the build tree, the build's own plug-ins lie beside the
-    // executable's directory; installed, the engine knows its library directory.
     const QString besideBinary = QCoreApplication::applicationDirPath() + QStringLiteral("/../lib");
     if (QDir(besideBinary + QStringLiteral("/orbit6/quillet")).exists())
-        engine->addPluginPath(QDir::cleanPath(besideBinary));
+        return QDir::cleanPath(besideBinary);
+    return {};
+}
+
+void configureEngine(Engine *engine, const RenderOptions &o)
+{
+    static const QString builtPlugins = buildTreePluginPath();
+    if (!builtPlugins.isEmpty())
+        engine->addPluginPath(builtPlugins);
     for (auto it = o.pluginPaths.crbegin(); it != o.pluginPaths.crend(); ++it)
         engine->addPluginPath(*it);
     for (const QString &library : o.libraries)
@@ -164,7 +172,8 @@ QStringList allTemplateNames(const RenderOptions &o)
 {
     QStringList names;
     for (const QString &dir : o.templateDirs) {
-        const QDir base(o.theme.isEmpty() ? dir : dir + QLatin1Char('/') + o.theme);
+        // Absolute, since relativeFilePath() gives a relative path back unchanged.
+        const QDir base(QDir(o.theme.isEmpty() ? dir : dir + QLatin1Char('/') + o.theme).absolutePath());
         QDirIterator it(base.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext())
             names << base.relativeFilePath(it.next());

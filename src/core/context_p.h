@@ -1,0 +1,109 @@
+// The state of a Context, shared with the library's own readers of its scopes.
+#ifndef QUILLET_CONTEXT_P_H
+#define QUILLET_CONTEXT_P_H
+
+#include <quillet/context.h>
+#include <quillet/rendercontext.h>
+
+#include <QtCore/QVariantHash>
+
+#include <array>
+#include <utility>
+#include <vector>
+
+namespace Quillet
+{
+
+// One scope. Scopes pushed while rendering (with, for) hold a name or three, so they start as a short list
+// searched in order: no hash table to allocate and free per push. One that outgrows the list moves into a hash.
+class ContextScope
+{
+public:
+    ContextScope() = default;
+    explicit ContextScope(const QVariantHash &variables)
+        : m_hash(variables)
+        , m_hashed(true)
+    {
+    }
+
+    // The value stored under @p name, or null; @p storedName is set to the scope's own copy of the name.
+    const QVariant *find(const QString &name, const QString **storedName) const
+    {
+        if (m_hashed) {
+            const auto it = m_hash.constFind(name);
+            if (it == m_hash.cend())
+                return nullptr;
+            *storedName = &it.key();
+            return &it.value();
+        }
+        for (int i = 0; i < m_count; ++i) {
+            if (sameName(m_small[i].first, name)) {
+                *storedName = &m_small[i].first;
+                return &m_small[i].second;
+            }
+        }
+        return nullptr;
+    }
+
+    // QString's equality, compared here: names are a few characters long, shorter than the call to
+    // the general comparison.
+    static bool sameName(const QString &a, const QString &b)
+    {
+        const qsizetype size = a.size();
+        if (size != b.size())
+            return false;
+        const char16_t *x = reinterpret_cast<const char16_t *>(a.constData());
+        const char16_t *y = reinterpret_cast<const char16_t *>(b.constData());
+        if (x == y)
+            return true;
+        for (qsizetype i = 0; i < size; ++i) {
+            if (x[i] != y[i])
+                return false;
+        }
+        return true;
+    }
+
+    void insert(const QString &name, const QVariant &value);
+    QVariantHash toHash() const;
+
+private:
+    static constexpr int SmallSize = 4;
+    std::array<std::pair<QString, QVariant>, SmallSize> m_small;
+    int m_count = 0;
+    QVariantHash m_hash;
+    bool m_hashed = false;
+};
+
+class ContextPrivate
+{
+public:
+    explicit ContextPrivate(const QVariantHash &variables);
+
+    static const ContextPrivate *get(const Context *c) { return c->d_func(); }
+
+    // The value stored under @p name in the innermost scope that holds it, or null. Nothing is copied or
+    // converted: a QString is as stored, where lookup() hands out an unsafe SafeString of it. @p storedName
+    // is set to that scope's own copy of the name.
+    const QVariant *find(const QString &name, const QString **storedName) const
+    {
+        for (auto scope = m_scopes.crbegin(), end = m_scopes.crend(); scope != end; ++scope) {
+            if (const QVariant *value = scope->find(name, storedName))
+                return value;
+        }
+        return nullptr;
+    }
+
+    // Scopes with the innermost at the back; the public interface counts from the innermost.
+    std::vector<ContextScope> m_scopes;
+    bool m_autoescape = true;
+    bool m_mutating = false;
+    QList<std::pair<QString, QString>> m_externalMedia;
+    Context::UrlType m_urlType = Context::AbsoluteUrls;
+    QString m_relativeMediaPath;
+    mutable RenderContext m_renderContext;
+    QSharedPointer<AbstractLocalizer> m_localizer;
+};
+
+} // namespace Quillet
+
+#endif

@@ -1,0 +1,33 @@
+// Number formatting shared by the value functions and the nodes that print values.
+#ifndef QUILLET_UTIL_P_H
+#define QUILLET_UTIL_P_H
+
+#include <type_traits>
+
+namespace Quillet
+{
+
+// Writes the decimal digits of @p value, with a minus sign when negative (what QString::number gives in base
+// 10), so that they end just before @p end; returns where they start. 20 digits and a sign fit in 21 places.
+template<typename Integer>
+char16_t *writeDecimal(Integer value, char16_t *end)
+{
+    char16_t *p = end;
+    // Digits of the magnitude as unsigned, so that the most negative value needs no special case.
+    using Unsigned = std::make_unsigned_t<Integer>;
+    bool negative = false;
+    if constexpr (std::is_signed_v<Integer>)
+        negative = value < 0;
+    Unsigned magnitude = negative ? Unsigned(0) - Unsigned(value) : Unsigned(value);
+    do {
+        *--p = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (negative)
+        *--p = u'-';
+    return p;
+}
+
+} // namespace Quillet
+
+#endif

@@ -1,0 +1,93 @@
+// The parsed state of a Variable, and where its value is found without copying it.
+#ifndef QUILLET_VARIABLE_P_H
+#define QUILLET_VARIABLE_P_H
+
+#include <quillet/variable.h>
+
+#include <QtCore/QAtomicInt>
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
+
+#include <optional>
+
+namespace Quillet
+{
+
+class Context;
+
+// A chain of names as the lookups walk it. With `takenOver` given (names that belong to one template, which
+// one thread renders at a time), a name found in a hash or a scope takes over that container's own copy of
+// the same text, once per name (the bits of `takenOver`): when a render meets the same containers again, the
+// key comparison finds the two texts at one address and ends there. Copies whose text is not
+// reference-counted (literals in some library's data) are never taken over, as they must not outlive that
+// library. Without `takenOver` the names are only read.
+struct NamePath {
+    QString *names;
+    qsizetype size;
+    quint8 *takenOver;
+
+    void takeOver(qsizetype index, const QString &stored) const
+    {
+        const quint8 bit = index < 8 ? quint8(1u << index) : 0;
+        if (!takenOver || !bit || (*takenOver & bit))
+            return;
+        *takenOver |= bit;
+        if (stored.data_ptr().isMutable())
+            names[index] = stored;
+    }
+};
+
+// Where the value of @p path is, without copying it out: the first name is looked up in the context's
+// scopes, the others step into the value found so far (see VariablePrivate::locate()).
+const QVariant *locateNames(Context *c, const NamePath &path, std::optional<QVariant> *holder, bool *fromScope);
+
+// Steps from @p current through the names of @p path from @p next on; null when a step finds nothing.
+const QVariant *stepNames(const QVariant *current, const NamePath &path, qsizetype next,
+                          std::optional<QVariant> *holder);
+
+// The value resolve() gives for what locate() found, before localization: a QString the context stores as
+// an unsafe SafeString, the rest copied out (or moved out of @p holder).
+QVariant locatedValue(const QVariant *found, bool fromScope, std::optional<QVariant> &holder);
+
+// Nothing changes a Variable's parsed state after parsing, so copies share it (counted by `ref`), and the
+// empty Variable has none: get() gives the one empty state for it.
+class VariablePrivate
+{
+public:
+    static const VariablePrivate *get(const Variable &v) { return v.d_ptr ? v.d_ptr : empty(); }
+    static const VariablePrivate *empty();
+
+    void parse(const QString &var);
+    void prepareResolution();
+
+    // Where resolve() finds its value before it copies it out and localizes it: in the context's scopes, in a
+    // container reached from there, in the literal, or in @p holder when a step had to make a new value
+    // (the holder is left empty otherwise: most lookups make none).
+    // Null when a lookup after the first one finds nothing (resolve() then gives an invalid value without
+    // localizing). @p fromScope is set when the value is the context's stored value of a single name, which
+    // resolve() hands out as the context's lookup() does (a QString as an unsafe SafeString).
+    const QVariant *locate(Context *c, std::optional<QVariant> *holder, bool *fromScope) const;
+
+    // Variable::resolve(), for the library's callers that hold the private part already.
+    QVariant resolve(Context *c) const;
+
+    mutable QAtomicInt ref = 1;
+    QString m_varString;
+    QVariant m_literal;
+    QStringList m_lookups;
+    bool m_localize = false;
+
+    // Worked out once at construction so that resolve() does no parsing:
+    // the value a constant resolves to, whether the lookups start at Qt's
+    // namespace, and the enumeration value that "Qt.<name>" stands for.
+    QVariant m_resolvedLiteral;
+    bool m_qtNamespace = false;
+    QVariant m_qtValue;
+
+    // The lookups, only read: a Variable may be resolved on several threads at once.
+    NamePath path() const { return NamePath{const_cast<QString *>(m_lookups.constData()), m_lookups.size(), nullptr}; }
+};
+
+} // namespace Quillet
+
+#endif

@@ -1,5 +1,7 @@
 // Compile-time benchmark: a fresh engine compiling a folder of templates, and compile time against template size.
 // Prints figures; run a Release build. With --template FILE the scaling uses that text, else a generated one.
+#include "../common/mediantime.h"
+
 #include <quillet/engine.h>
 #include <quillet/template.h>
 #include <quillet/templateloader.h>
@@ -8,7 +10,6 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 
 #include <algorithm>
@@ -19,21 +20,6 @@ using namespace Quillet;
 
 namespace
 {
-
-template<typename F>
-qint64 medianNs(int trials, F &&run)
-{
-    std::vector<qint64> times;
-    times.reserve(size_t(trials));
-    for (int i = 0; i < trials; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        times.push_back(timer.nsecsElapsed());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 // A section of everything the parser meets most: conditions with every operator, loops with an empty branch,
 // with, firstof, spaceless, autoescape, comments and filter chains. Self-contained, so copies concatenate.

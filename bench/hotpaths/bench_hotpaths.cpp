@@ -1,12 +1,13 @@
 // Benchmark guarding the render hot paths: lookups, a filter chain, a loop and plain output.
 // Prints nanoseconds per rendered item for each case; run a Release build.
+#include "../common/mediantime.h"
+
 #include <quillet/context.h>
 #include <quillet/engine.h>
 #include <quillet/outputstream.h>
 #include <quillet/template.h>
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QTextStream>
 
 #include <algorithm>
@@ -40,20 +41,14 @@ QVariantHash values(int rows)
 
 qint64 medianRenderNs(const Template &t, const QVariantHash &v, int renders)
 {
-    std::vector<qint64> times;
-    for (int i = 0; i < renders; ++i) {
-        QElapsedTimer timer;
-        timer.start();
+    return medianNs(renders, [&]() {
         Context c(v);
         QString out;
         QTextStream ts(&out);
         OutputStream os(&ts);
         t->render(&os, &c);
         ts.flush();
-        times.push_back(timer.nsecsElapsed());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    });
 }
 
 } // namespace

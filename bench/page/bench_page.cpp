@@ -1,4 +1,5 @@
 // Compile and render times of the realistic page (base, child, include, 1,000-record loop) against hand-written code.
+#include "../common/mediantime.h"
 #include "pagefixture.h"
 
 #include <quillet/cachingloaderdecorator.h>
@@ -10,7 +11,6 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QTextStream>
 
@@ -22,21 +22,6 @@ using namespace Quillet;
 
 namespace
 {
-
-template<typename F>
-qint64 medianNs(int trials, F &&run)
-{
-    std::vector<qint64> times;
-    times.reserve(trials);
-    for (int i = 0; i < trials; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        times.push_back(timer.nsecsElapsed());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 QString readTemplate(const QString &dir, const QString &name)
 {

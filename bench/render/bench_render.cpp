@@ -1,10 +1,11 @@
 // Compiles and renders a generated template of text and filtered variable nodes, and prints the time per node.
+#include "../common/mediantime.h"
+
 #include <quillet/context.h>
 #include <quillet/engine.h>
 #include <quillet/template.h>
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QTextStream>
 
 #include <algorithm>
@@ -25,20 +26,6 @@ QString generateTemplate()
     for (int i = 0; i < nodeCount / 2; ++i)
         text += QStringLiteral("row %1: {{ v%2|%3 }}\n").arg(i).arg(i % variableNames).arg(filterName);
     return text;
-}
-
-template<typename F>
-double medianNanoseconds(int runs, F &&f)
-{
-    std::vector<qint64> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        f();
-        times.push_back(timer.nsecsElapsed());
-    }
-    std::sort(times.begin(), times.end());
-    return double(times[times.size() / 2]);
 }
 
 } // namespace
@@ -75,10 +62,10 @@ int main(int argc, char **argv)
     std::vector<Template> compiled;
     compiled.reserve(21);
     const double compileNs =
-        medianNanoseconds(21, [&] { compiled.push_back(engine.newTemplate(text, QStringLiteral("bench"))); });
+        double(medianNs(21, [&] { compiled.push_back(engine.newTemplate(text, QStringLiteral("bench"))); }));
     compiled.clear();
     QString sink;
-    const double renderNs = medianNanoseconds(51, [&] { sink = t->render(&context); });
+    const double renderNs = double(medianNs(51, [&] { sink = t->render(&context); }));
 
     out << "template: " << nodes << " nodes (" << nodes - nodeCount / 2 << " text, " << nodeCount / 2
         << " variables with |" << filterName << "), " << text.size() << " characters, output " << rendered.size()

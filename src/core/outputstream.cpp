@@ -146,38 +146,42 @@ QSharedPointer<OutputStream> OutputStream::clone(QTextStream *stream) const
 namespace
 {
 
-// Most pieces of a render are short and fit in the room the output already has: they are copied in there the
-// way append() does it once it found the room (the same test, the same terminator), without its layers of
-// calls per piece. False when there is no such room.
-bool appendInPlace(QString *target, QStringView text)
+// The string a stream over a QString writes to when no field width pads the text: what the stream would do
+// with a string then is append it there at once, so text goes there directly, without the stream's per-call
+// formatting checks. Null for any other stream.
+QString *directTarget(QTextStream *stream)
+{
+    QString *target = stream->string();
+    return target && stream->fieldWidth() == 0 ? target : nullptr;
+}
+
+// Most pieces of a render are short and fit in the room the output already has: @p fill writes @p length
+// characters there, the way append() does once it found the room (the same test, the same terminator),
+// without its layers of calls per piece. False when there is no such room.
+template<typename Fill>
+bool appendInPlace(QString *target, qsizetype length, Fill fill)
 {
     QString::DataPointer &out = target->data_ptr();
-    const qsizetype length = text.size();
     if (length <= 0 || out.needsDetach() || out.freeSpaceAtEnd() < length)
         return false;
-    std::copy_n(text.utf16(), length, out.data() + out.size);
+    fill(out.data() + out.size);
     out.size += length;
     out.data()[out.size] = u'\0';
     return true;
 }
 
-// What QTextStream does with a string when no field width pads it: a stream over a QString appends to that
-// string at once, so the text goes there directly, without the stream's per-call formatting checks.
-void write(QTextStream *stream, const QString &text)
+// Text (a QString or a QStringView) written as the stream would write it.
+template<typename Text>
+void write(QTextStream *stream, const Text &text)
 {
-    QString *target = stream->string();
-    if (!target || stream->fieldWidth() != 0)
+    QString *target = directTarget(stream);
+    if (!target) {
         (*stream) << text;
-    else if (!appendInPlace(target, text))
-        target->append(text);
-}
-
-void write(QTextStream *stream, QStringView text)
-{
-    QString *target = stream->string();
-    if (!target || stream->fieldWidth() != 0)
-        (*stream) << text;
-    else if (!appendInPlace(target, text))
+        return;
+    }
+    const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype length = text.size();
+    if (!appendInPlace(target, length, [&](char16_t *out) { std::copy_n(data, length, out); }))
         target->append(text);
 }
 
@@ -228,18 +232,12 @@ void OutputStreamPrivate::writeEscaped(OutputStream *stream, const QString &text
         return;
     }
     const qsizetype length = escapedLength(data, size, first);
-    if (QString *target = textStream->string(); target && textStream->fieldWidth() == 0) {
-        // As appendInPlace(): the escaped text is written into the room the output has, not built apart first.
-        QString::DataPointer &out = target->data_ptr();
-        if (!out.needsDetach() && out.freeSpaceAtEnd() >= length) {
-            fillEscaped(data, size, first, out.data() + out.size);
-            out.size += length;
-            out.data()[out.size] = u'\0';
-            return;
-        }
-    }
+    // The escaped text goes into the room the output has, not built apart first.
+    const auto fill = [&](char16_t *out) { fillEscaped(data, size, first, out); };
+    if (QString *target = directTarget(textStream); target && appendInPlace(target, length, fill))
+        return;
     QString escaped(length, Qt::Uninitialized);
-    fillEscaped(data, size, first, reinterpret_cast<char16_t *>(escaped.data()));
+    fill(reinterpret_cast<char16_t *>(escaped.data()));
     Quillet::write(textStream, escaped);
 }
 

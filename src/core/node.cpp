@@ -50,19 +50,10 @@ int metaEnumTypeId()
     return id;
 }
 
-// (*stream) << stream->escape(text), without the escaped copy when the stream is a plain one.
-void writeEscaped(OutputStream *stream, const QString &text)
-{
-    if (OutputStreamPrivate::escapesHtml(stream))
-        OutputStreamPrivate::writeEscaped(stream, text);
-    else
-        (*stream) << stream->escape(text);
-}
-
 void writeEscapedIfNeeded(OutputStream *stream, const SafeString &s, bool autoEscape)
 {
     if (s.needsEscape() || (autoEscape && !s.isSafe()))
-        writeEscaped(stream, s.string());
+        OutputStreamPrivate::writeEscaped(stream, s.string());
     else
         (*stream) << static_cast<const QString &>(s.string());
 }
@@ -112,7 +103,7 @@ void Node::streamValueInContext(OutputStream *stream, const QVariant &input, Con
     if (type == QMetaType::QString) {
         const QString &text = *static_cast<const QString *>(input.constData());
         if (c->autoEscape())
-            writeEscaped(stream, text);
+            OutputStreamPrivate::writeEscaped(stream, text);
         else
             (*stream) << text;
         return;

@@ -198,10 +198,8 @@ OutputStream &OutputStream::operator<<(const SafeString &input)
 {
     if (!m_stream)
         return *this;
-    if (input.needsEscape() && OutputStreamPrivate::escapesHtml(this))
+    if (input.needsEscape())
         OutputStreamPrivate::writeEscaped(this, input.string());
-    else if (input.needsEscape())
-        write(m_stream, escape(static_cast<const QString &>(input.string())));
     else
         write(m_stream, static_cast<const QString &>(input.string()));
     return *this;
@@ -220,10 +218,13 @@ bool OutputStreamPrivate::escapesHtml(const OutputStream *stream)
 
 void OutputStreamPrivate::writeEscaped(OutputStream *stream, const QString &text)
 {
-    Q_ASSERT(escapesHtml(stream));
     QTextStream *textStream = stream->m_stream;
     if (!textStream)
         return;
+    if (!escapesHtml(stream)) {
+        Quillet::write(textStream, stream->escape(text));
+        return;
+    }
     const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype size = text.size();
     const qsizetype first = firstNeedingEntity(data, size);

@@ -20,8 +20,8 @@ public:
     // characters it replaces. A subclass may escape anything.
     static bool escapesHtml(const OutputStream *stream);
 
-    // Writes what escape() of a plain OutputStream gives for @p text, straight into the output when it has the
-    // room; for streams that escapesHtml().
+    // What (*stream) << stream->escape(text) writes. For a plain OutputStream the escaped text goes straight
+    // into the output when it has the room, without an escaped copy.
     static void writeEscaped(OutputStream *stream, const QString &text);
 };
 

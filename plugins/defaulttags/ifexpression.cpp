@@ -221,21 +221,13 @@ QPartialOrdering order(const QVariant &lhs, const QVariant &rhs)
     return QVariant::compare(lhs, rhs);
 }
 
-// equals(), with two ints compared directly.
-inline bool sameValue(const QVariant &lhs, const QVariant &rhs)
-{
-    if (lhs.typeId() == QMetaType::Int && rhs.typeId() == QMetaType::Int)
-        return *static_cast<const int *>(lhs.constData()) == *static_cast<const int *>(rhs.constData());
-    return equals(lhs, rhs);
-}
-
 bool compare(IfConditions::Comparator comparator, const QVariant &lhs, const QVariant &rhs)
 {
     switch (comparator) {
     case IfConditions::Equal:
-        return sameValue(lhs, rhs);
+        return equals(lhs, rhs);
     case IfConditions::NotEqual:
-        return !sameValue(lhs, rhs);
+        return !equals(lhs, rhs);
     case IfConditions::Less:
         return IfComparison::less(lhs, rhs);
     case IfConditions::Greater:
@@ -329,7 +321,7 @@ bool IfComparison::contains(const QVariant &container, const QVariant &item)
     // (a list never converts to a mapping, so the order of the checks below does not matter for it).
     if (container.typeId() == QMetaType::QVariantList) {
         for (const QVariant &element : *static_cast<const QVariantList *>(container.constData())) {
-            if (sameValue(item, element))
+            if (equals(item, element))
                 return true;
         }
         return false;

@@ -182,6 +182,9 @@ bool equals(const QVariant &lhs, const QVariant &rhs)
 {
     const int left = typeIdOf(lhs);
     const int right = typeIdOf(rhs);
+    // Two ints, what templates compare most, read directly: what QVariant's == gives for them.
+    if (left == QMetaType::Int && right == QMetaType::Int)
+        return *static_cast<const int *>(lhs.constData()) == *static_cast<const int *>(rhs.constData());
     const int safeString = safeStringTypeId();
     const int metaEnum = metaEnumVariableTypeId();
 

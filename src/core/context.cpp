@@ -1,6 +1,5 @@
 // Context: scopes of named values and the settings of one render.
 #include "core/context_p.h"
-#include "values/variant_p.h"
 
 #include <quillet/safestring.h>
 
@@ -95,13 +94,7 @@ QVariant Context::lookup(const QString &name) const
     Q_D(const Context);
     const QString *storedName;
     const QVariant *it = d->find(name, &storedName);
-    if (!it)
-        return QVariant();
-    // Strings from the application are untrusted text: hand them out
-    // as unsafe SafeStrings so that auto-escaping sees them.
-    if (typeIdOf(*it) == QMetaType::QString)
-        return QVariant::fromValue(SafeString(*static_cast<const QString *>(it->constData()), SafeString::NotSafe));
-    return *it;
+    return it ? ContextPrivate::handedOut(*it) : QVariant();
 }
 
 void Context::insert(const QString &name, const QVariant &variant)

@@ -4,6 +4,9 @@
 
 #include <quillet/context.h>
 #include <quillet/rendercontext.h>
+#include <quillet/safestring.h>
+
+#include "values/variant_p.h"
 
 #include <QtCore/QVariantHash>
 
@@ -91,6 +94,15 @@ public:
                 return value;
         }
         return nullptr;
+    }
+
+    // What lookup() hands out for a value found by find(): strings from the application are untrusted text,
+    // so a QString becomes an unsafe SafeString that auto-escaping sees; anything else as stored.
+    static QVariant handedOut(const QVariant &stored)
+    {
+        if (typeIdOf(stored) == QMetaType::QString)
+            return QVariant::fromValue(SafeString(*static_cast<const QString *>(stored.constData()), SafeString::NotSafe));
+        return stored;
     }
 
     // Scopes with the innermost at the back; the public interface counts from the innermost.

@@ -228,10 +228,8 @@ const QVariant *locateNames(Context *c, const NamePath &path, std::optional<QVar
     if (!current)
         return nullptr;
     // The steps start from what the context's lookup() gives, which is a SafeString for a QString.
-    if (typeIdOf(*current) == QMetaType::QString) {
-        current = &holder->emplace(
-            QVariant::fromValue(SafeString(*static_cast<const QString *>(current->constData()), SafeString::NotSafe)));
-    }
+    if (typeIdOf(*current) == QMetaType::QString)
+        current = &holder->emplace(ContextPrivate::handedOut(*current));
     return stepNames(current, path, 1, holder);
 }
 
@@ -274,10 +272,9 @@ const QVariant *stepNames(const QVariant *current, const NamePath &path, qsizety
 
 QVariant locatedValue(const QVariant *found, bool fromScope, std::optional<QVariant> &holder)
 {
-    // Strings from the application are untrusted text: as the context's lookup() does, they are handed out
-    // as unsafe SafeStrings.
-    if (fromScope && typeIdOf(*found) == QMetaType::QString)
-        return QVariant::fromValue(SafeString(*static_cast<const QString *>(found->constData()), SafeString::NotSafe));
+    // A value of the context's own is handed out as its lookup() does.
+    if (fromScope)
+        return ContextPrivate::handedOut(*found);
     if (holder && found == &*holder)
         return std::move(*holder);
     // Copied out before `holder`, which may own it, goes.

@@ -5,43 +5,105 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QMetaType>
+#include <QtCore/QVarLengthArray>
 #include <QtCore/QVariant>
+
+#include <cmath>
+#include <limits>
+#include <optional>
 
 namespace Quillet
 {
 
-QString applyArguments(const QString &text, const QVariantList &arguments)
+namespace
 {
-    const QChar fill = QLatin1Char(' ');
-    QString result = text;
-    for (const QVariant &argument : arguments) {
-        // Without a '%' no placeholder is left; skipping the call spares the
-        // "argument missing" warning of QString::arg for surplus arguments.
-        if (!result.contains(QLatin1Char('%')))
-            break;
-        const int type = argument.typeId();
-        if (type == QMetaType::Int) {
-            result = result.arg(qlonglong(argument.toInt()), 0, 10, fill);
-        } else if (type == QMetaType::Double) {
-            result = result.arg(argument.toDouble(), 0, 'g', -1, fill);
-        } else if (type == QMetaType::QDateTime) {
-            result = result.arg(argument.toDateTime().toString(Qt::TextDate), 0, fill);
-        } else if (type == qMetaTypeId<SafeString>()) {
-            // No conversion to QString is registered for SafeString, and every
-            // string read from a Context is one: take its text directly, or
-            // the value would silently vanish from the message.
-            result = result.arg(static_cast<const SafeString *>(argument.constData())->string(), 0, fill);
-        } else {
-            result = result.arg(argument.toString(), 0, fill);
-        }
+
+// One "%1"-style placeholder, read as QString::arg reads it: '%', an optional
+// 'L' asking for the locale's number form, then one or two digits.
+struct Placeholder {
+    qsizetype start = 0;
+    qsizetype end = 0; // one past its last digit
+    int number = -1; // -1: the '%' at start begins no placeholder
+    bool localized = false;
+};
+
+Placeholder readPlaceholder(QStringView text, qsizetype start)
+{
+    Placeholder p;
+    p.start = start;
+    qsizetype i = start + 1;
+    if (i < text.size() && text[i] == u'L') {
+        p.localized = true;
+        ++i;
     }
+    if (i >= text.size() || text[i].digitValue() < 0)
+        return p;
+    p.number = text[i++].digitValue();
+    if (i < text.size() && text[i].digitValue() >= 0)
+        p.number = p.number * 10 + text[i++].digitValue();
+    p.end = i;
+    return p;
+}
+
+// The text of one argument, in the form that "%1" (or "%L1" when localized)
+// gives it through QString::arg.
+QString formatArgument(const QVariant &argument, bool localized)
+{
+    const QString placeholder = localized ? QStringLiteral("%L1") : QStringLiteral("%1");
+    const QChar fill = QLatin1Char(' ');
+    const int type = argument.typeId();
+    if (type == QMetaType::Int)
+        return placeholder.arg(qlonglong(argument.toInt()), 0, 10, fill);
+    if (type == QMetaType::Double)
+        return placeholder.arg(argument.toDouble(), 0, 'g', -1, fill);
+    if (type == QMetaType::QDateTime)
+        return argument.toDateTime().toString(Qt::TextDate);
+    // No conversion to QString is registered for SafeString, and every string
+    // read from a Context is one: take its text directly, or the value would
+    // silently vanish from the message.
+    if (type == qMetaTypeId<SafeString>())
+        return static_cast<const SafeString *>(argument.constData())->string();
+    return argument.toString();
+}
+
+// What one QString::arg call does: every placeholder with the lowest number is
+// replaced. Done here because the text comes from templates, values and
+// catalogs, and QString::arg warns whenever it finds no placeholder (or one
+// with a non-ASCII digit), once for every item of a loop.
+QString fillLowestPlaceholder(const QString &text, const QVariant &argument)
+{
+    QVarLengthArray<Placeholder, 4> lowest;
+    for (qsizetype i = text.indexOf(u'%'); i >= 0; i = text.indexOf(u'%', i + 1)) {
+        const Placeholder p = readPlaceholder(text, i);
+        if (p.number < 0 || (!lowest.isEmpty() && p.number > lowest.front().number))
+            continue;
+        if (!lowest.isEmpty() && p.number < lowest.front().number)
+            lowest.clear();
+        lowest.append(p);
+    }
+    if (lowest.isEmpty())
+        return text;
+
+    std::optional<QString> plain;
+    std::optional<QString> localized;
+    QString result;
+    result.reserve(text.size());
+    qsizetype copied = 0;
+    for (const Placeholder &p : lowest) {
+        result.append(QStringView(text).sliced(copied, p.start - copied));
+        std::optional<QString> &form = p.localized ? localized : plain;
+        if (!form)
+            form = formatArgument(argument, p.localized);
+        result.append(*form);
+        copied = p.end;
+    }
+    result.append(QStringView(text).sliced(copied));
     return result;
 }
 
-QString applyCount(const QString &text, int n)
+template<typename Count>
+QString replaceCountMarkers(const QString &text, Count n)
 {
-    if (n < 0)
-        return text;
     QString result = text;
     qsizetype from = 0;
     for (;;) {
@@ -54,12 +116,66 @@ QString applyCount(const QString &text, int n)
             from = last;
             continue;
         }
-        const QString count = localized ? QStringLiteral("%L1").arg(qlonglong(n), 0, 10, QLatin1Char(' '))
-                                        : QString::number(n, 10);
+        const QString count =
+            localized ? QStringLiteral("%L1").arg(n, 0, 10, QLatin1Char(' ')) : QString::number(n, 10);
         result.replace(p, last - p + 1, count);
         from = p + count.size();
     }
     return result;
+}
+
+} // namespace
+
+QString applyArguments(const QString &text, const QVariantList &arguments)
+{
+    QString result = text;
+    for (const QVariant &argument : arguments) {
+        if (!result.contains(QLatin1Char('%')))
+            break;
+        result = fillLowestPlaceholder(result, argument);
+    }
+    return result;
+}
+
+QString applyCount(const QString &text, qint64 n)
+{
+    if (n < 0)
+        return text;
+    return replaceCountMarkers(text, qlonglong(n));
+}
+
+QString applyCount(const QString &text, const QVariant &count)
+{
+    // The one count type with values beyond qint64; it has no "no count" value.
+    if (count.typeId() == QMetaType::ULongLong)
+        return replaceCountMarkers(text, count.toULongLong());
+    return applyCount(text, countValue(count));
+}
+
+qint64 countValue(const QVariant &count)
+{
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    switch (count.typeId()) {
+    case QMetaType::ULongLong:
+        return count.toULongLong() > quint64(largest) ? largest : qint64(count.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        // Template literals too large for an int arrive as doubles. They are
+        // rounded as QVariant rounds, but clamped first: converting a double
+        // outside the range of qint64 is undefined.
+        const double d = count.toDouble();
+        constexpr double limit = 9223372036854775808.0; // 2^63
+        if (std::isnan(d))
+            return -1;
+        if (d >= limit)
+            return largest;
+        if (d <= -limit)
+            return std::numeric_limits<qint64>::min();
+        return qRound64(d);
+    }
+    default:
+        return count.toLongLong();
+    }
 }
 
 } // namespace Quillet

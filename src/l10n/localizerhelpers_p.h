@@ -5,6 +5,7 @@
 #include "quillet_global_p.h"
 
 #include <QtCore/QString>
+#include <QtCore/QVariant>
 #include <QtCore/QVariantList>
 
 namespace Quillet
@@ -17,8 +18,16 @@ namespace Quillet
 QUILLET_AUTOTEST_EXPORT QString applyArguments(const QString &text, const QVariantList &arguments);
 
 /// Replaces every "%n" with @p n and every "%Ln" with @p n grouped as the
-/// default locale groups digits; a negative @p n leaves the text alone.
-QUILLET_AUTOTEST_EXPORT QString applyCount(const QString &text, int n);
+/// default locale groups digits; a negative @p n (no count) leaves the text alone.
+QUILLET_AUTOTEST_EXPORT QString applyCount(const QString &text, qint64 n);
+/// The same for a count given as a value: any integer type at its full width,
+/// other values as countValue() reads them.
+QUILLET_AUTOTEST_EXPORT QString applyCount(const QString &text, const QVariant &count);
+
+/// A count given as a value, as a 64-bit integer: a qulonglong beyond the
+/// range saturates, a double is rounded and clamped, anything else is
+/// converted; a NaN is no count (-1).
+QUILLET_AUTOTEST_EXPORT qint64 countValue(const QVariant &count);
 
 } // namespace Quillet
 

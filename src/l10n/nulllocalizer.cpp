@@ -10,20 +10,22 @@ namespace
 {
 
 // Both plural operations: the count is the first argument; it is consumed
-// only when the singular text has a "%n" marker, otherwise it fills "%1".
-// Without any argument there is no count, and the singular text is given
-// back as it stands.
+// only when the singular text has a "%n" or "%Ln" marker, otherwise it fills
+// "%1". A count of 1 selects the singular, 0 and above 1 the plural; a negative
+// count means "no count" and keeps the singular. Without any argument there
+// is no count, and the singular text is given back as it stands.
 QString selectPlural(QString string, QString pluralForm, QVariantList arguments)
 {
     if (arguments.isEmpty())
         return string;
-    const int n = arguments.first().toInt();
-    if (string.contains(QLatin1String("%n"))) {
+    const QVariant count = arguments.first();
+    if (string.contains(QLatin1String("%n")) || string.contains(QLatin1String("%Ln"))) {
         arguments.removeFirst();
-        string = applyCount(string, n);
-        pluralForm = applyCount(pluralForm, n);
+        string = applyCount(string, count);
+        pluralForm = applyCount(pluralForm, count);
     }
-    return applyArguments(n > 0 ? pluralForm : string, arguments);
+    const qint64 n = countValue(count);
+    return applyArguments(n == 1 || n < 0 ? string : pluralForm, arguments);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 
 #include <quillet/safestring.h>
 
+#include <QtCore/QMutex>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -36,6 +38,31 @@ bool CustomTypeRegistry::lookupAlreadyRegistered(int id) const
     return lookupOperators.value(id) != nullptr;
 }
 
+namespace
+{
+
+// The meta-type ids a warning was already written for. A template that loops
+// over a million values of such a type would otherwise write a million lines.
+class WarnedTypes
+{
+public:
+    // True the first time it is asked about @p id, false ever after.
+    bool firstTime(int id)
+    {
+        const QMutexLocker locker(&m_mutex);
+        if (m_ids.contains(id))
+            return false;
+        m_ids.insert(id);
+        return true;
+    }
+
+private:
+    QMutex m_mutex;
+    QSet<int> m_ids;
+};
+
+} // namespace
+
 QVariant CustomTypeRegistry::lookup(const QVariant &object, const QString &property) const
 {
     const QMetaType type = object.metaType();
@@ -43,11 +70,15 @@ QVariant CustomTypeRegistry::lookup(const QVariant &object, const QString &prope
         return {};
     const auto it = lookupOperators.constFind(type.id());
     if (it == lookupOperators.cend()) {
-        qCWarning(lcCustomTypeRegistry, "Don't know how to handle metatype %s", type.name());
+        static WarnedTypes unknownTypes;
+        if (unknownTypes.firstTime(type.id()))
+            qCWarning(lcCustomTypeRegistry, "Don't know how to handle metatype %s", type.name());
         return {};
     }
     if (!*it) {
-        qCWarning(lcCustomTypeRegistry, "No lookup function for metatype %s", type.name());
+        static WarnedTypes typesWithoutOperator;
+        if (typesWithoutOperator.firstTime(type.id()))
+            qCWarning(lcCustomTypeRegistry, "No lookup function for metatype %s", type.name());
         return {};
     }
     return (*it)(object, property);

@@ -8,6 +8,8 @@
 #include <QtCore/QTranslator>
 #include <QtTest/QtTest>
 
+#include <limits>
+
 using namespace Quillet;
 
 namespace
@@ -127,6 +129,8 @@ private:
 void TestI18nTags::initTestCase()
 {
     m_engine.addPluginPath(QStringLiteral(QUILLET_BUILD_LIB_DIR));
+    // "%Ln" groups digits as the default locale does.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 QString TestI18nTags::render(const QString &text, Context *c)
@@ -156,8 +160,13 @@ void TestI18nTags::plainLocalizer_data()
     row("i18n as", "{% i18n \"Hi %1\" name as greeting %}[{{ greeting }}]", "[Hi &lt;b&gt;]");
     row("i18n message from a variable", "{% i18n message count %}", "3 items");
     row("i18nc", "{% i18nc \"menu\" \"Open %1\" file %}", "Open a.txt");
-    row("i18np one", "{% i18np \"%n file\" \"%n files\" one %}", "1 files");
-    row("i18np zero", "{% i18np \"%n file\" \"%n files\" 0 %}", "0 file");
+    row("i18np one", "{% i18np \"%n file\" \"%n files\" one %}", "1 file");
+    row("i18np zero", "{% i18np \"%n file\" \"%n files\" 0 %}", "0 files");
+    row("i18np count beyond int", "{% i18np \"%n file\" \"%n files\" 3000000000 %}", "3000000000 files");
+    row("i18np INT64_MAX", "{% i18np \"%n file\" \"%n files\" big %}", "9223372036854775807 files");
+    row("i18np INT64_MIN is no count", "{% i18np \"%n file\" \"%n files\" smallest %}", "%n file");
+    row("i18np %Ln", "{% i18np \"%Ln file\" \"%Ln files\" 1000 %}", "1,000 files");
+    row("i18n surplus argument", "{% i18n \"100%\" count %}", "100%");
     row("i18np with argument", "{% i18np \"%n file in %1\" \"%n files in %1\" count dir %}", "3 files in docs");
     row("i18np as", "{% i18np \"%n file\" \"%n files\" count as n %}<{{ n }}>", "<3 files>");
     row("i18ncp", "{% i18ncp \"disk\" \"%n file\" \"%n files\" count %}", "3 files");
@@ -181,8 +190,11 @@ void TestI18nTags::plainLocalizer()
                            {QStringLiteral("dir"), QStringLiteral("docs")},
                            {QStringLiteral("message"), QStringLiteral("%1 items")},
                            {QStringLiteral("price"), 1234.5},
+                           {QStringLiteral("big"), std::numeric_limits<qint64>::max()},
+                           {QStringLiteral("smallest"), std::numeric_limits<qint64>::min()},
                            {QStringLiteral("currency"), QStringLiteral("EUR")}});
     c.setAutoEscape(autoescape);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
     QCOMPARE(render(templateText, &c), expected);
 }
 

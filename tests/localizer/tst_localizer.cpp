@@ -6,7 +6,10 @@
 #include "l10n/nulllocalizer_p.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
+
+#include <limits>
 
 using namespace Quillet;
 
@@ -193,6 +196,23 @@ void TestLocalizer::applyArguments_data()
                                                << QStringLiteral("plain");
     QTest::newRow("percent that is no placeholder")
         << QStringLiteral("100% of %1") << QVariantList{5} << QStringLiteral("100% of 5");
+    QTest::newRow("surplus argument after a lone percent")
+        << QStringLiteral("100%") << QVariantList{5} << QStringLiteral("100%");
+    QTest::newRow("surplus argument after other markers")
+        << QStringLiteral("%n %L %x") << QVariantList{QStringLiteral("a")} << QStringLiteral("%n %L %x");
+    QTest::newRow("every copy of the lowest placeholder")
+        << QStringLiteral("%3%1%3%1") << QVariantList{QStringLiteral("a"), QStringLiteral("b")}
+        << QStringLiteral("baba");
+    QTest::newRow("two digits at most") << QStringLiteral("%123") << QVariantList{7} << QStringLiteral("73");
+    QTest::newRow("%L1 groups numbers") << QStringLiteral("%L1/%1") << QVariantList{1234567}
+                                        << QStringLiteral("1,234,567/1234567");
+    QTest::newRow("%L1 takes strings as they are") << QStringLiteral("%L1") << QVariantList{QStringLiteral("x")}
+                                                   << QStringLiteral("x");
+    QTest::newRow("argument text is filled by the next argument")
+        << QStringLiteral("%1 %2") << QVariantList{QStringLiteral("%2"), QStringLiteral("b")}
+        << QStringLiteral("b b");
+    QTest::newRow("non-ASCII digit still a placeholder")
+        << QStringLiteral("[%\u0661]") << QVariantList{QStringLiteral("x")} << QStringLiteral("[x]");
     QTest::newRow("no arguments") << QStringLiteral("%1") << QVariantList() << QStringLiteral("%1");
 }
 
@@ -201,34 +221,58 @@ void TestLocalizer::applyArguments()
     QFETCH(QString, text);
     QFETCH(QVariantList, arguments);
     QFETCH(QString, expected);
+    // Messages come from templates and catalogs: a text without (or with an
+    // odd) placeholder must not make Qt warn once per rendered item.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
     QCOMPARE(Quillet::applyArguments(text, arguments), expected);
 }
 
 void TestLocalizer::applyCount_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("n");
+    QTest::addColumn<QVariant>("n");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("%n") << QStringLiteral("%n file") << 3 << QStringLiteral("3 file");
-    QTest::newRow("every marker") << QStringLiteral("%n/%n") << 12 << QStringLiteral("12/12");
-    QTest::newRow("%Ln grouped") << QStringLiteral("%Ln") << 1000 << QStringLiteral("1,000");
-    QTest::newRow("%n not grouped") << QStringLiteral("%n") << 1000 << QStringLiteral("1000");
-    QTest::newRow("trailing percent") << QStringLiteral("100%") << 5 << QStringLiteral("100%");
-    QTest::newRow("trailing %L") << QStringLiteral("x%L") << 5 << QStringLiteral("x%L");
-    QTest::newRow("other markers kept") << QStringLiteral("%1 %L1 %N %n") << 7 << QStringLiteral("%1 %L1 %N 7");
-    QTest::newRow("percent before marker") << QStringLiteral("%%n") << 5 << QStringLiteral("%5");
-    QTest::newRow("%Lx skipped whole") << QStringLiteral("%Lxn%n") << 2 << QStringLiteral("%Lxn2");
-    QTest::newRow("zero") << QStringLiteral("%n") << 0 << QStringLiteral("0");
-    QTest::newRow("negative leaves text") << QStringLiteral("%n items") << -1 << QStringLiteral("%n items");
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    QTest::newRow("%n") << QStringLiteral("%n file") << QVariant(3) << QStringLiteral("3 file");
+    QTest::newRow("every marker") << QStringLiteral("%n/%n") << QVariant(12) << QStringLiteral("12/12");
+    QTest::newRow("%Ln grouped") << QStringLiteral("%Ln") << QVariant(1000) << QStringLiteral("1,000");
+    QTest::newRow("%n not grouped") << QStringLiteral("%n") << QVariant(1000) << QStringLiteral("1000");
+    QTest::newRow("trailing percent") << QStringLiteral("100%") << QVariant(5) << QStringLiteral("100%");
+    QTest::newRow("trailing %L") << QStringLiteral("x%L") << QVariant(5) << QStringLiteral("x%L");
+    QTest::newRow("other markers kept") << QStringLiteral("%1 %L1 %N %n") << QVariant(7)
+                                        << QStringLiteral("%1 %L1 %N 7");
+    QTest::newRow("percent before marker") << QStringLiteral("%%n") << QVariant(5) << QStringLiteral("%5");
+    QTest::newRow("%Lx skipped whole") << QStringLiteral("%Lxn%n") << QVariant(2) << QStringLiteral("%Lxn2");
+    QTest::newRow("zero") << QStringLiteral("%n") << QVariant(0) << QStringLiteral("0");
+    QTest::newRow("negative leaves text") << QStringLiteral("%n items") << QVariant(-1)
+                                          << QStringLiteral("%n items");
+    QTest::newRow("INT64_MAX") << QStringLiteral("%n/%Ln") << QVariant(largest)
+                               << QStringLiteral("9223372036854775807/9,223,372,036,854,775,807");
+    QTest::newRow("INT64_MIN leaves text") << QStringLiteral("%n") << QVariant(std::numeric_limits<qint64>::min())
+                                           << QStringLiteral("%n");
+    QTest::newRow("qulonglong beyond qint64") << QStringLiteral("%n/%Ln")
+                                              << QVariant(std::numeric_limits<quint64>::max())
+                                              << QStringLiteral("18446744073709551615/18,446,744,073,709,551,615");
+    // Template literals that do not fit an int are doubles.
+    QTest::newRow("double beyond int") << QStringLiteral("%n") << QVariant(3e9) << QStringLiteral("3000000000");
+    QTest::newRow("double beyond qint64 clamps") << QStringLiteral("%n") << QVariant(1e30)
+                                                 << QStringLiteral("9223372036854775807");
+    QTest::newRow("double rounds") << QStringLiteral("%n") << QVariant(2.5) << QStringLiteral("3");
+    QTest::newRow("NaN is no count") << QStringLiteral("%n") << QVariant(qQNaN()) << QStringLiteral("%n");
+    QTest::newRow("numeric text") << QStringLiteral("%n") << QVariant(QStringLiteral("5000000000"))
+                                  << QStringLiteral("5000000000");
 }
 
 void TestLocalizer::applyCount()
 {
     QFETCH(QString, text);
-    QFETCH(int, n);
+    QFETCH(QVariant, n);
     QFETCH(QString, expected);
     QCOMPARE(Quillet::applyCount(text, n), expected);
+    // The qint64 form, which the Qt localizer uses, agrees wherever the count fits it.
+    if (n.typeId() != QMetaType::ULongLong)
+        QCOMPARE(Quillet::applyCount(text, Quillet::countValue(n)), expected);
 }
 
 void TestLocalizer::plural_data()
@@ -240,11 +284,29 @@ void TestLocalizer::plural_data()
 
     const QString file = QStringLiteral("%n file");
     const QString files = QStringLiteral("%n files");
-    QTest::newRow("one selects plural") << file << files << QVariantList{1} << QStringLiteral("1 files");
-    QTest::newRow("zero selects singular") << file << files << QVariantList{0} << QStringLiteral("0 file");
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    QTest::newRow("one selects singular") << file << files << QVariantList{1} << QStringLiteral("1 file");
+    QTest::newRow("zero selects plural") << file << files << QVariantList{0} << QStringLiteral("0 files");
     QTest::newRow("two") << file << files << QVariantList{2} << QStringLiteral("2 files");
+    QTest::newRow("INT64_MAX") << file << files << QVariantList{largest}
+                               << QStringLiteral("9223372036854775807 files");
+    QTest::newRow("INT64_MIN is no count") << file << files << QVariantList{std::numeric_limits<qint64>::min()}
+                                           << QStringLiteral("%n file");
+    QTest::newRow("qulonglong one") << file << files << QVariantList{quint64(1)} << QStringLiteral("1 file");
+    QTest::newRow("qulonglong beyond qint64") << file << files << QVariantList{std::numeric_limits<quint64>::max()}
+                                              << QStringLiteral("18446744073709551615 files");
+    QTest::newRow("double beyond int") << file << files << QVariantList{3e9} << QStringLiteral("3000000000 files");
+    QTest::newRow("%Ln marks the count") << QStringLiteral("%Ln item") << QStringLiteral("%Ln items")
+                                         << QVariantList{1000} << QStringLiteral("1,000 items");
+    QTest::newRow("%Ln one") << QStringLiteral("%Ln item") << QStringLiteral("%Ln items") << QVariantList{1}
+                             << QStringLiteral("1 item");
+    QTest::newRow("%Ln with an argument") << QStringLiteral("%Ln item in %1") << QStringLiteral("%Ln items in %1")
+                                          << QVariantList{2, QStringLiteral("docs")}
+                                          << QStringLiteral("2 items in docs");
     QTest::newRow("no %n: count fills %1")
         << QStringLiteral("one file") << QStringLiteral("%1 files") << QVariantList{3} << QStringLiteral("3 files");
+    QTest::newRow("no %n: count of one keeps the singular")
+        << QStringLiteral("one file") << QStringLiteral("%1 files") << QVariantList{1} << QStringLiteral("one file");
     QTest::newRow("further arguments after the count")
         << QStringLiteral("%n file in %1") << QStringLiteral("%n files in %1")
         << QVariantList{2, QStringLiteral("docs")} << QStringLiteral("2 files in docs");
@@ -260,6 +322,7 @@ void TestLocalizer::plural()
     QFETCH(QString, pluralForm);
     QFETCH(QVariantList, arguments);
     QFETCH(QString, expected);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
     NullLocalizer l;
     QCOMPARE(l.localizePluralString(string, pluralForm, arguments), expected);
     QCOMPARE(l.localizePluralContextString(string, pluralForm, QStringLiteral("ctx"), arguments), expected);

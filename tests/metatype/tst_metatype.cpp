@@ -3,8 +3,13 @@
 #include <quillet/safestring.h>
 
 #include <QtCore/QList>
+#include <QtCore/QMutex>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QThread>
 #include <QtTest/QTest>
+
+#include <memory>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 using Quillet::MetaEnumVariable;
@@ -63,6 +68,17 @@ struct Celsius {
     double degrees = 0;
 };
 
+// Each used by one test only: their warnings are written once per process.
+struct Opaque {
+    int a = 0;
+};
+struct OtherOpaque {
+    int a = 0;
+};
+struct Fahrenheit {
+    double degrees = 0;
+};
+
 // Containers only through a registered converter, without an iterable view.
 struct Pair {
     int first = 1;
@@ -75,6 +91,9 @@ struct Settings {
 Q_DECLARE_METATYPE(Point)
 Q_DECLARE_METATYPE(Unknown)
 Q_DECLARE_METATYPE(Celsius)
+Q_DECLARE_METATYPE(Opaque)
+Q_DECLARE_METATYPE(OtherOpaque)
+Q_DECLARE_METATYPE(Fahrenheit)
 Q_DECLARE_METATYPE(Pair)
 Q_DECLARE_METATYPE(Settings)
 
@@ -147,6 +166,14 @@ void captureMessage(QtMsgType, const QMessageLogContext &context, const QString 
     capturedMessages.append({QString::fromUtf8(context.category), message});
 }
 
+QMutex capturedMutex;
+
+void captureMessageLocked(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    const QMutexLocker locker(&capturedMutex);
+    captureMessage(type, context, message);
+}
+
 } // namespace
 
 class TestMetaType : public QObject
@@ -175,6 +202,7 @@ private Q_SLOTS:
     void unregisteredType();
     void invalidValueLogsNothing();
     void registration();
+    void warningsOncePerType();
 };
 
 void TestMetaType::object_data()
@@ -583,6 +611,39 @@ void TestMetaType::registration()
     // The built-in operators are registered from the start.
     QVERIFY(MetaType::lookupAlreadyRegistered(qMetaTypeId<SafeString>()));
     QVERIFY(MetaType::lookupAlreadyRegistered(qMetaTypeId<MetaEnumVariable>()));
+}
+
+// A template looping over many values of a type without an operator must not
+// write a line per value: each warning appears once per type, from any thread.
+void TestMetaType::warningsOncePerType()
+{
+    MetaType::registerLookUpOperator(qMetaTypeId<Fahrenheit>(), nullptr);
+    const QList<QVariant> values = {QVariant::fromValue(Opaque()), QVariant::fromValue(OtherOpaque()),
+                                    QVariant::fromValue(Fahrenheit())};
+
+    capturedMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessageLocked);
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back(QThread::create([&values] {
+            for (int i = 0; i < 2000; ++i) {
+                for (const QVariant &value : values)
+                    MetaType::lookup(value, u"x"_s);
+            }
+        }));
+        threads.back()->start();
+    }
+    for (const auto &thread : threads)
+        thread->wait();
+    qInstallMessageHandler(previous);
+
+    QStringList texts;
+    for (const CapturedMessage &message : std::as_const(capturedMessages))
+        texts.append(message.text);
+    texts.sort();
+    QCOMPARE(texts, (QStringList{u"Don't know how to handle metatype Opaque"_s,
+                                 u"Don't know how to handle metatype OtherOpaque"_s,
+                                 u"No lookup function for metatype Fahrenheit"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestMetaType)

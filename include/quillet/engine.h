@@ -56,6 +56,11 @@ public:
 
     QStringList pluginPaths() const;
 
+    /// The directories a tag library search looks in, in the order it looks:
+    /// "orbit6/quillet" under each plug-in path. Scripts may also be found
+    /// through the template loaders.
+    QStringList librarySearchPaths() const;
+
     /// The libraries every parser opens before it parses.
     QStringList defaultLibraries() const;
 
@@ -72,7 +77,8 @@ public:
 
     /// The library called @p name, loaded on first use and cached; null for
     /// the script tag library itself. Throws Exception (TagSyntaxError) when
-    /// no library of that name can be found.
+    /// no library of that name can be found, after logging the directories
+    /// searched at debug level in the category "orbit.quillet".
     TagLibraryInterface *loadLibrary(const QString &name);
 
     /// Asks the loaders in turn for the template called @p name. Never null:

@@ -97,7 +97,8 @@ Exception tooDeepError(int line, const QString &templateName)
                                          .arg(templateName));
 }
 
-// An error from a filter expression or a factory, extended with where it happened.
+// An error from a filter expression or a factory, extended with where it happened: the innermost tag
+// around it, since enclosing tags let an error that names its place pass unchanged.
 Exception locatedError(const Exception &e, int line, const QString &templateName)
 {
     return Exception(e.errorCode(), QStringLiteral("%1, line %2, %3")
@@ -136,10 +137,17 @@ public:
     QList<Token> m_tokens;
     qsizetype m_next = 0;
 
-    // Nested parse() calls in progress; once the limit is hit the error
-    // travels out through every level unchanged.
+    // Nested parse() calls in progress.
     int m_depth = 0;
-    bool m_tooDeep = false;
+
+    // The last error thrown with its place (", line N, name") in the message. When it surfaces from an
+    // enclosing tag's factory it passes on unchanged, so that the message names the innermost place only.
+    // Kept here rather than as a mark on the exception: a script tag hands errors of its body parse through
+    // its script engine, which keeps their code and message and nothing else.
+    Error m_placedCode = NoError;
+    QString m_placedMessage;
+    [[noreturn]] void throwPlaced(const Exception &e);
+    bool isPlaced(const Exception &e) const;
 
     // The tables as the libraries handed them over, in the order they were
     // opened; a name is looked up from the last one back, so that a later
@@ -246,6 +254,18 @@ QSharedPointer<Filter> ParserPrivate::filter(const QString &name) const
     throw unknownFilterError(name);
 }
 
+void ParserPrivate::throwPlaced(const Exception &e)
+{
+    m_placedCode = e.errorCode();
+    m_placedMessage = e.message();
+    throw e;
+}
+
+bool ParserPrivate::isPlaced(const Exception &e) const
+{
+    return e.errorCode() == m_placedCode && e.message() == m_placedMessage;
+}
+
 void ParserPrivate::extendNodeList(NodeList &list, Node *node) const
 {
     if (node->mustBeFirst() && list.containsNonText())
@@ -256,10 +276,8 @@ void ParserPrivate::extendNodeList(NodeList &list, Node *node) const
 NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
 {
     Q_Q(Parser);
-    if (m_depth > maxNestingDepth) {
-        m_tooDeep = true;
-        throw tooDeepError(m_next > 0 ? m_tokens.at(m_next - 1).lineNumber : 0, templateName());
-    }
+    if (m_depth > maxNestingDepth)
+        throwPlaced(tooDeepError(m_next > 0 ? m_tokens.at(m_next - 1).lineNumber : 0, templateName()));
     struct DepthScope {
         int &depth;
         explicit DepthScope(int &d)
@@ -285,14 +303,14 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
                 // The text after the tag shows where it is; nothing follows a
                 // final tag under smart trim, and then nothing is shown.
                 const QString next = m_next < m_tokens.size() ? m_tokens.at(m_next++).content : QString();
-                throw emptyVariableError(next, token.lineNumber, templateName());
+                throwPlaced(emptyVariableError(next, token.lineNumber, templateName()));
             }
             // The node copies the expression from the one made here, without a default-made one to assign to.
             Node *node = nullptr;
             try {
                 node = new VariableNode(FilterExpression(token.content, q), parent);
             } catch (const Exception &e) {
-                throw locatedError(e, token.lineNumber, templateName());
+                throwPlaced(locatedError(e, token.lineNumber, templateName()));
             }
             extendNodeList(nodeList, node);
             continue;
@@ -306,7 +324,7 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
             return nodeList;
         }
         if (command.isEmpty())
-            throw emptyBlockTagError(token.content, token.lineNumber, templateName());
+            throwPlaced(emptyBlockTagError(token.content, token.lineNumber, templateName()));
 
         AbstractNodeFactory *factory = nodeFactory(command);
         if (!factory)
@@ -316,12 +334,12 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
         try {
             node = factory->getNode(token.content, q);
         } catch (const Exception &e) {
-            if (m_tooDeep)
+            if (isPlaced(e))
                 throw;
-            throw locatedError(e, token.lineNumber, templateName());
+            throwPlaced(locatedError(e, token.lineNumber, templateName()));
         }
         if (!node)
-            throw nullNodeError(command, token.lineNumber, templateName());
+            throwPlaced(nullNodeError(command, token.lineNumber, templateName()));
         node->setParent(parent);
         extendNodeList(nodeList, node);
     }

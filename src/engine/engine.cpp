@@ -13,6 +13,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
 
 #include <algorithm>
@@ -27,6 +28,10 @@ using namespace Quillet;
 
 namespace
 {
+// Silent unless enabled: a library that is not found is reported by the exception; where the search looked
+// is for whoever turns on the debug output.
+Q_LOGGING_CATEGORY(lcEngine, "orbit.quillet", QtWarningMsg)
+
 const auto pluginSubPath = QStringLiteral("/orbit6/quillet/");
 const auto scriptSuffix = QStringLiteral(".qs");
 const auto scriptableTagsName = QStringLiteral("quillet_scriptabletags");
@@ -313,6 +318,16 @@ QStringList Engine::pluginPaths() const
     return d->m_pluginDirs;
 }
 
+QStringList Engine::librarySearchPaths() const
+{
+    Q_D(const Engine);
+    QStringList dirs;
+    dirs.reserve(d->m_pluginDirs.size());
+    for (const QString &pluginDir : d->m_pluginDirs)
+        dirs.append(pluginDir + pluginSubPath.chopped(1));
+    return dirs;
+}
+
 QStringList Engine::defaultLibraries() const
 {
     Q_D(const Engine);
@@ -410,6 +425,8 @@ TagLibraryInterface *Engine::loadLibrary(const QString &name)
     if (handle.isUsable())
         return handle.library;
 
+    qCDebug(lcEngine, "Tag library '%ls' not found; searched: %ls", qUtf16Printable(name),
+            qUtf16Printable(librarySearchPaths().join(QStringLiteral(", "))));
     throw Exception(TagSyntaxError, QStringLiteral("Plugin library '%1' not found.").arg(name));
 }
 

@@ -702,7 +702,16 @@ void TestDefaultTags::syntaxErrors_data()
           "'media_finder' statements should use the form 'media_finder \"file\"': media_finder, line 0, t");
     error("debug argument", "{% debug x %}", TagSyntaxError, "'debug' tag takes no arguments: debug x, line 0, t");
     error("error inside a body names its line", "{% if a %}\n\n{% for %}{% endfor %}{% endif %}", TagSyntaxError,
-          "'for' statements should use the form 'for x in y': for, line 2, t, line 0, t");
+          "'for' statements should use the form 'for x in y': for, line 2, t");
+    // However deep, the innermost place only.
+    error("filter inside if, for and with",
+          "{% if a %}\n{% for x in y %}{% with z=1 %}\n{{ z|nosuch }}{% endwith %}{% endfor %}{% endif %}",
+          UnknownFilterError, "Unknown filter: nosuch, line 2, t");
+    error("tag error inside else and for", "{% if a %}{% else %}\n{% for x in y %}\n{% with %}{% endwith %}{% endfor %}{% endif %}",
+          TagSyntaxError,
+          "'with' statements should use the form 'with name=value [name=value ...]': with, line 2, t");
+    error("unclosed inside if", "{% if a %}\n{% for x in y %}{% endif %}", InvalidBlockTagError,
+          "Invalid block tag on line 1: 'endif', expected 'empty', 'endfor', line 1, t");
 }
 
 void TestDefaultTags::syntaxErrors()

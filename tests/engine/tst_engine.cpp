@@ -15,6 +15,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
@@ -150,6 +151,14 @@ QStringList sortedKeys(const QHash<QString, PluginHandle> &cache)
     return keys;
 }
 
+// The debug output of "orbit.quillet", while notFoundLogsWhereItLooked() collects it.
+QStringList s_debugMessages;
+void collectDebugMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtDebugMsg && qstrcmp(context.category, "orbit.quillet") == 0)
+        s_debugMessages.append(message);
+}
+
 void removeAllDefaultLibraries(Engine *engine)
 {
     for (const QString &name : engine->defaultLibraries())
@@ -175,6 +184,7 @@ private Q_SLOTS:
     void newTemplateNamesBeforeCompiling();
     void smartTrimIsFixedAtCreation();
     void missingDefaultLibraryFailsEveryCompilation();
+    void notFoundLogsWhereItLooked();
 
     void pluginSearch_data();
     void pluginSearch();
@@ -385,6 +395,29 @@ void TestEngine::missingDefaultLibraryFailsEveryCompilation()
     }
     const Template t = engine.newTemplate(QStringLiteral("text"), QStringLiteral("t"));
     QCOMPARE(t->error(), NoError);
+}
+
+void TestEngine::notFoundLogsWhereItLooked()
+{
+    Engine engine;
+    // A directory with a file of the name that is not a plug-in, and one that does not exist: both were looked at.
+    const QString junk = fixtureDir(QStringLiteral("junk"));
+    const QString missing = QStringLiteral("/nonexistent/plugins");
+    engine.setPluginPaths({junk, missing});
+    const QStringList searched{junk + QStringLiteral("/orbit6/quillet"), missing + QStringLiteral("/orbit6/quillet")};
+    QCOMPARE(engine.librarySearchPaths(), searched);
+
+    s_debugMessages.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("orbit.quillet.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(collectDebugMessage);
+    const auto restore = qScopeGuard([previous] {
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+    });
+    QVERIFY_THROWS_EXCEPTION(Exception, engine.loadLibrary(QStringLiteral("engtest_lib")));
+    QVERIFY(!s_debugMessages.isEmpty());
+    QCOMPARE(s_debugMessages.constLast(),
+             QStringLiteral("Tag library 'engtest_lib' not found; searched: ") + searched.join(QStringLiteral(", ")));
 }
 
 void TestEngine::pluginSearch_data()

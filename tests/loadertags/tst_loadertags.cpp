@@ -244,6 +244,13 @@ void TestLoaderTags::renderErrors_data()
     row("parent with an unknown filter",
         {{QStringLiteral("broken"), QStringLiteral("{{ x|nosuch }}")}, {QStringLiteral("main"), QStringLiteral("{% extends \"broken\" %}")}},
         UnknownFilterError, QStringLiteral("'extends' could not load 'broken': Unknown filter: nosuch, line 0, broken"));
+    // The included template's message names its own innermost place; the tags around the include add none.
+    row("broken include inside tags",
+        {{QStringLiteral("broken"), QStringLiteral("{% if x %}\n{% for i in y %}{{ i|nosuch }}{% endfor %}{% endif %}")},
+         {QStringLiteral("main"),
+          QStringLiteral("{% block a %}{% with n=1 %}\n{% if n %}{% include \"broken\" %}{% endif %}{% endwith %}"
+                         "{% endblock %}")}},
+        UnknownFilterError, QStringLiteral("'include' could not load 'broken': Unknown filter: nosuch, line 1, broken"));
     row("no parent name", {{QStringLiteral("main"), QStringLiteral("{% extends nothing %}")}}, TagSyntaxError,
         QStringLiteral("'extends' found no template name in 'nothing'"));
     row("missing include", {{QStringLiteral("main"), QStringLiteral("{% include \"nope\" %}")}}, TagSyntaxError,
@@ -316,7 +323,10 @@ void TestLoaderTags::syntaxErrors_data()
     error("block twice", "{% block a %}{% endblock %}{% block a %}{% endblock %}", TagSyntaxError,
           "'block' tag named 'a' appears more than once in the template: block a, line 0, t");
     error("block twice nested", "{% block a %}{% block a %}{% endblock %}{% endblock %}", TagSyntaxError,
-          "'block' tag named 'a' appears more than once in the template: block a, line 0, t, line 0, t");
+          "'block' tag named 'a' appears more than once in the template: block a, line 0, t");
+    error("error in a block inside if inside a block",
+          "{% block a %}\n{% if x %}{% block b %}\n{{ y|nosuch }}{% endblock %}{% endif %}{% endblock %}",
+          UnknownFilterError, "Unknown filter: nosuch, line 2, t");
     error("endblock of another block", "{% block a %}\n{% endblock b %}", TagSyntaxError,
           "'endblock' tag does not match 'block a': endblock b, line 0, t");
     error("block unclosed", "{% block a %}x", UnclosedBlockTagError,

@@ -104,6 +104,30 @@ void TestParser::errors_data()
                                      << "Plugin library 'nosuchlib' not found., line 0, t";
     QTest::newRow("tag of an unloaded library") << "{% extra %}" << false << int(InvalidBlockTagError)
                                                 << "Invalid block tag on line 0: 'extra''. Did you forget to register or load this tag?";
+
+    // Inside bodies the message names the innermost place once: enclosing tags pass it on unchanged.
+    QTest::newRow("unknown filter two bodies down") << "{% block %}\n{% block %}\n{{ x|nosuch }}{% end %}{% end %}"
+                                                    << false << int(UnknownFilterError) << "Unknown filter: nosuch, line 2, t";
+    QTest::newRow("factory error two bodies down") << "{% block %}\n{% block %}{% alt %}\n{% throw %}{% end %}{% end %}"
+                                                   << false << int(TagSyntaxError) << "throw tag refused, line 2, t";
+    QTest::newRow("missing library two bodies down")
+        << "{% block %}\n{% block %}{% load nosuchlib %}{% end %}{% end %}" << false << int(TagSyntaxError)
+        << "Plugin library 'nosuchlib' not found., line 1, t";
+    QTest::newRow("empty variable in a body") << "{% block %}{% block %}\n{{ }}x{% end %}{% end %}" << false
+                                              << int(EmptyVariableError) << "Empty variable before \"x\", line 1, t";
+    QTest::newRow("empty block tag in a body") << "{% block %}\n{% block %}{% %}{% end %}{% end %}" << false
+                                               << int(EmptyBlockTagError) << "Empty block tag before \"\", line 1, t";
+    QTest::newRow("null node in a body") << "{% block %}{% block %}\n{% null %}{% end %}{% end %}" << false
+                                         << int(EmptyBlockTagError) << "Failed to get node from null, line 1, t";
+    // Errors without the suffix of their own get the one of the innermost tag around them.
+    QTest::newRow("unexpected tag two bodies down") << "{% block %}\n{% block %}\n{% foo %}{% end %}{% end %}"
+                                                    << false << int(InvalidBlockTagError)
+                                                    << "Invalid block tag on line 2: 'foo', expected 'alt', 'end', line 1, t";
+    QTest::newRow("unclosed inner body") << "{% block %}\n{% block %}x" << false << int(UnclosedBlockTagError)
+                                         << "Unclosed tag in template t. Expected one of: (alt end), line 1, t";
+    QTest::newRow("mustBeFirst two bodies down") << "{% block %}\n{% block %}{{ x }}{% first %}{% end %}{% end %}"
+                                                 << false << int(TagSyntaxError)
+                                                 << "Node appeared twice in template: TestTags::FirstNode, line 1, t";
 }
 
 void TestParser::errors()

@@ -149,9 +149,9 @@ void TestRegressions::messagesQuoteInputVerbatim_data()
     QTest::newRow("tag error") << QStringLiteral("{% now \"%1%2\" a b %}")
                                << QStringLiteral("'now' statements should use the form 'now \"format\" [as name]': "
                                                  "now \"%1%2\" a b, line 0, t%1");
-    QTest::newRow("empty variable, extended twice")
+    QTest::newRow("empty variable inside a tag")
         << QStringLiteral("{% for x in y %}{{ }}%1 %2{% endfor %}")
-        << QStringLiteral("Empty variable before \"%1 %2\", line 0, t%1, line 0, t%1");
+        << QStringLiteral("Empty variable before \"%1 %2\", line 0, t%1");
     QTest::newRow("remainder") << QStringLiteral("{{ a|default:\"x\":\"%1\" }}")
                                << QStringLiteral("Could not parse the remainder, :\"%1\" from a|default:\"x\":\"%1\", "
                                                  "line 0, t%1");

@@ -125,10 +125,20 @@ void TestRenderTool::cases_data()
         << QStringList{QStringLiteral("-e"), QStringLiteral("{{ }}")} << 1 << QString()
         << QStringLiteral("quillet-render: <string>: EmptyVariableError \\(1\\): Empty variable before \"\", "
                           "line 0, <string>\n");
+    // A missing library adds where the engine looked: the -p paths first, then the built-in ones.
+    const QStringList plugins{QStringLiteral("-p"), QStringLiteral("/x/a"), QStringLiteral("-p"), QStringLiteral("/x/b")};
+    const QString searched =
+        QStringLiteral("quillet-render: searched for tag libraries in: /x/a/orbit6/quillet, /x/b/orbit6/quillet, [^\n]+\n");
     QTest::newRow("unknown library")
-        << QStringList{QStringLiteral("-l"), QStringLiteral("nosuchlib"), QStringLiteral("-e"), QStringLiteral("x")}
+        << plugins + QStringList{QStringLiteral("-l"), QStringLiteral("nosuchlib"), QStringLiteral("-e"), QStringLiteral("x")}
         << 1 << QString()
-        << QStringLiteral("quillet-render: <string>: TagSyntaxError \\(6\\): Plugin library 'nosuchlib' not found.\n");
+        << QStringLiteral("quillet-render: <string>: TagSyntaxError \\(6\\): Plugin library 'nosuchlib' not found\\.\n")
+            + searched;
+    QTest::newRow("unknown library of a load tag")
+        << plugins + QStringList{QStringLiteral("-e"), QStringLiteral("{% load nosuchlib %}")} << 1 << QString()
+        << QStringLiteral("quillet-render: <string>: TagSyntaxError \\(6\\): Plugin library 'nosuchlib' not found\\., "
+                          "line 0, <string>\n")
+            + searched;
 }
 
 void TestRenderTool::cases()

@@ -329,6 +329,10 @@ void TestScriptableTags::tagErrors_data()
     // A parser error inside the factory keeps its code.
     QTest::newRow("unclosed body") << QStringLiteral("{% unclosed %}") << int(UnclosedBlockTagError)
                                    << QStringLiteral("Unclosed tag in template t. Expected one of: (endunclosed), line 0, t");
+    // The error crosses the script engine on its way out of the body and still names one place.
+    QTest::newRow("error in a script tag's body")
+        << QStringLiteral("{% shout %}{% shout %}\n{{ x|nosuch }}{% endshout %}{% endshout %}") << int(UnknownFilterError)
+        << QStringLiteral("Unknown filter: nosuch, line 1, t");
     QTest::newRow("unknown library") << QStringLiteral("{% load nosuchlib %}") << int(TagSyntaxError)
                                      << QStringLiteral("Plugin library 'nosuchlib' not found., line 0, t");
 }

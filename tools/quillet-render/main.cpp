@@ -16,6 +16,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTextStream>
 
 #include <algorithm>
@@ -54,11 +55,20 @@ QString errorName(Error code)
     return QStringLiteral("Error");
 }
 
-// Reports a template in error state; returns the exit status.
+// Reports a template in error state; returns the exit status. For a tag library that was not found, a
+// second line says where the engine looked, since a wrong plug-in path is the usual cause.
 int templateError(const QString &name, const Template &t)
 {
     err() << "quillet-render: " << name << ": " << errorName(t->error()) << " (" << int(t->error())
           << "): " << t->errorString() << Qt::endl;
+    static const QRegularExpression missingLibrary(QStringLiteral("Plugin library '[^']*' not found\\."));
+    const Engine *engine = t->engine();
+    if (engine && t->errorString().contains(missingLibrary)) {
+        const QStringList dirs = engine->librarySearchPaths();
+        err() << "quillet-render: searched for tag libraries in: "
+              << (dirs.isEmpty() ? QStringLiteral("(no plug-in paths)") : dirs.join(QStringLiteral(", ")))
+              << Qt::endl;
+    }
     return ExitTemplateError;
 }
 

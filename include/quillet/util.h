@@ -12,10 +12,20 @@
 namespace Quillet
 {
 
+/// The value as templates see it. A QJsonValue, QJsonObject, QJsonArray or QJsonDocument becomes the QVariantMap,
+/// QVariantList or scalar it stands for, all the way down: objects keep their (sorted) key order, integral
+/// numbers become int (qlonglong outside the int range), other numbers double, and a JSON null or undefined
+/// value an invalid QVariant, as does the null (std::nullptr_t) that QJsonDocument::toVariant() gives for one.
+/// Every other value is returned as it is. The library applies it to context
+/// values, lookup results and filter results, so tags and filters never meet a JSON type.
+QUILLET_EXPORT QVariant templateValue(const QVariant &value);
+
 /// The text of a quoted literal without its quotes; \', \" and \\ are unescaped, nothing else.
 QUILLET_EXPORT QString unescapeStringLiteral(const QString &input);
 
-/// Template truth of a value (empty containers, zero and negative numbers, empty text and null objects are false).
+/// Template truth of a value: empty containers of any type (lists, maps, string lists, JSON arrays and objects,
+/// registered sequential and associative types), zero and negative numbers, empty text and null objects are
+/// false.
 QUILLET_EXPORT bool variantIsTrue(const QVariant &variant);
 
 /// The value as a SafeString: a SafeString keeps its marks, anything else is its QString form, not safe.
@@ -40,7 +50,8 @@ QUILLET_EXPORT bool equals(const QVariant &lhs, const QVariant &rhs);
 /// @p unitSystem, with the unit's name. The number is not rounded.
 QUILLET_EXPORT QPair<qreal, QString> calcFileSize(qreal size, int unitSystem = 10, qreal multiplier = 1.0);
 
-/// The printed form of a list, such as [1, u'a', [2.5]]; not safe.
+/// The printed form of a list, such as [1, u'a', [2.5]]; not safe. Items that are sequences of another type
+/// (a QStringList, a QList<int>, a JSON array) print as lists too.
 QUILLET_EXPORT SafeString toString(const QVariantList &list);
 
 } // namespace Quillet

@@ -1,6 +1,8 @@
 // Value readers and number formatting shared by the standard filters.
 #include "filterhelpers.h"
 
+#include "../common/containers.h"
+
 #include <QtCore/QAssociativeIterable>
 #include <QtCore/QLocale>
 #include <QtCore/QSequentialIterable>
@@ -66,9 +68,9 @@ qsizetype containerSize(const QVariant &v)
         return static_cast<const QVariantMap *>(v.constData())->size();
     if (type == QMetaType::QString || type == qMetaTypeId<SafeString>() || !v.isValid())
         return -1;
-    if (v.canConvert<QVariantHash>())
+    if (Containers::isMapping(v))
         return v.value<QAssociativeIterable>().size();
-    if (v.canConvert<QVariantList>())
+    if (Containers::isSequence(v))
         return v.value<QSequentialIterable>().size();
     return -1;
 }

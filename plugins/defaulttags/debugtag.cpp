@@ -1,6 +1,7 @@
 // The debug tag: parsing and the listing of every scope.
 #include "debugtag.h"
 
+#include "containers.h"
 #include "tagutils.h"
 
 #include <quillet/context.h>
@@ -35,7 +36,7 @@ QString DebugNode::describe(const QVariant &value, int depth)
         for (const QVariant &item : list) {
             if (isSafeString(item))
                 items.append(QStringLiteral("u'") + TagUtils::plainText(item) + QLatin1Char('\''));
-            else if (item.typeId() == QMetaType::QVariantList || item.canConvert<QVariantHash>())
+            else if (item.typeId() == QMetaType::QVariantList || Containers::isMapping(item))
                 items.append(describe(item, depth + 1));
             else
                 items.append(QString(toString(QVariantList{item}).string()).mid(1).chopped(1));
@@ -49,7 +50,7 @@ QString DebugNode::describe(const QVariant &value, int depth)
         return QStringLiteral("%1(%2)").arg(QString::fromLatin1(object->metaObject()->className()),
                                             object->objectName());
     }
-    if (!isSafeString(value) && value.canConvert<QVariantHash>()) {
+    if (Containers::isMapping(value)) {
         const QAssociativeIterable mapping = value.value<QAssociativeIterable>();
         QList<std::pair<QString, QVariant>> entries;
         for (auto it = mapping.begin(), end = mapping.end(); it != end; ++it)

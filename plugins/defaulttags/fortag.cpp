@@ -1,6 +1,7 @@
 // The for tag: parsing of its loop header and the loop itself, which reuses one scope and one forloop hash.
 #include "fortag.h"
 
+#include "containers.h"
 #include "tagutils.h"
 
 #include <quillet/context.h>
@@ -133,7 +134,7 @@ QVariantList ForNode::iterationList(const QVariant &value)
         return value.toList();
     if (isSafeString(value))
         return {value};
-    if (value.canConvert<QVariantHash>()) {
+    if (Containers::isMapping(value)) {
         // Hash order changes from run to run; sorted keys make the output reproducible.
         const QAssociativeIterable mapping = value.value<QAssociativeIterable>();
         QVariantList items;

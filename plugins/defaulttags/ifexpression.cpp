@@ -2,6 +2,7 @@
 #include "ifexpression.h"
 
 #include "numbers.h"
+#include "containers.h"
 #include "tagutils.h"
 
 #include <quillet/context.h>
@@ -326,13 +327,13 @@ bool IfComparison::contains(const QVariant &container, const QVariant &item)
         }
         return false;
     }
-    if (container.canConvert<QVariantHash>()) {
+    if (Containers::isMapping(container)) {
         if (!isSafeString(item) && !Numbers::isNumberOrCharacter(item))
             return false;
         QAssociativeIterable mapping = container.value<QAssociativeIterable>();
         return mapping.containsKey(QVariant(TagUtils::plainText(item)));
     }
-    if (container.canConvert<QVariantList>()) {
+    if (Containers::isSequence(container)) {
         const QSequentialIterable sequence = container.value<QSequentialIterable>();
         for (const QVariant &element : sequence) {
             if (equals(item, element))

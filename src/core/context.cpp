@@ -2,8 +2,10 @@
 #include "core/context_p.h"
 
 #include <quillet/safestring.h>
+#include <quillet/util.h>
 
 #include "l10n/nulllocalizer_p.h"
+#include "values/util_p.h"
 
 #include <QtCore/QObject>
 
@@ -12,7 +14,26 @@
 namespace Quillet
 {
 
+QVariantHash ContextScope::withTemplateValues(const QVariantHash &variables)
+{
+    // The hash is shared as it is unless it holds a value to convert.
+    QVariantHash result = variables;
+    for (auto it = variables.cbegin(), end = variables.cend(); it != end; ++it) {
+        if (changesAsTemplateValue(typeIdOf(it.value())))
+            result.insert(it.key(), templateValue(it.value()));
+    }
+    return result;
+}
+
 void ContextScope::insert(const QString &name, const QVariant &value)
+{
+    if (changesAsTemplateValue(typeIdOf(value)))
+        store(name, templateValue(value));
+    else
+        store(name, value);
+}
+
+void ContextScope::store(const QString &name, const QVariant &value)
 {
     if (!m_hashed) {
         for (int i = 0; i < m_count; ++i) {

@@ -24,7 +24,7 @@ class ContextScope
 public:
     ContextScope() = default;
     explicit ContextScope(const QVariantHash &variables)
-        : m_hash(variables)
+        : m_hash(withTemplateValues(variables))
         , m_hashed(true)
     {
     }
@@ -70,6 +70,10 @@ public:
     QVariantHash toHash() const;
 
 private:
+    // Values are stored as templates see them (templateValue()): converted once here, not at every lookup.
+    static QVariantHash withTemplateValues(const QVariantHash &variables);
+    void store(const QString &name, const QVariant &value);
+
     static constexpr int SmallSize = 4;
     std::array<std::pair<QString, QVariant>, SmallSize> m_small;
     int m_count = 0;

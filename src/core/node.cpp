@@ -130,6 +130,14 @@ void Node::streamValueInContext(OutputStream *stream, const QVariant &input, Con
             (*stream) << QString::number(value);
         return;
     }
+    if (changesAsTemplateValue(type))
+        return streamValueInContext(stream, templateValue(input), c);
+    // Every other sequence prints as the list of its items would.
+    QVariantList items;
+    if (sequenceItems(input, &items)) {
+        writeEscapedIfNeeded(stream, toString(items), c->autoEscape());
+        return;
+    }
     writeEscapedIfNeeded(stream, getSafeString(input), c->autoEscape());
 }
 

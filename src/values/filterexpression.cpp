@@ -1,6 +1,7 @@
 // FilterExpression: parsing "variable|filter:argument|..." and applying the filter chain.
 #include <quillet/filterexpression.h>
 
+#include "values/util_p.h"
 #include "values/variable_p.h"
 #include "values/variant_p.h"
 
@@ -429,7 +430,11 @@ QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c) 
 
         value = filter->applyFilter(value, argument, autoEscape);
 
-        const int type = typeIdOf(value);
+        int type = typeIdOf(value);
+        if (changesAsTemplateValue(type)) {
+            value = templateValue(value);
+            type = typeIdOf(value);
+        }
         if (type == safeStringTypeId()) {
             // Re-wrapped only when a mark changes: an unchanged SafeString is already what re-wrapping gives.
             const SafeString *returned = static_cast<const SafeString *>(value.constData());

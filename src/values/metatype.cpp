@@ -1,7 +1,10 @@
 // MetaType::lookup: one attribute step into a QVariant, with direct paths for the common containers and objects.
 #include <quillet/metatype.h>
+#include <quillet/util.h>
 
 #include "values/customtyperegistry_p.h"
+#include "values/util_p.h"
+#include "values/variant_p.h"
 
 #include <QtCore/QAssociativeIterable>
 #include <QtCore/QMetaProperty>
@@ -268,7 +271,11 @@ bool lookupGadget(const QVariant &object, const QMetaObject *mo, const QString &
 
 } // namespace
 
-QVariant MetaType::lookup(const QVariant &object, const QString &property)
+namespace
+{
+
+// One step, for every type but the JSON ones.
+QVariant lookupStep(const QVariant &object, const QString &property)
 {
     const QMetaType type = object.metaType();
     const int id = type.id();
@@ -309,6 +316,19 @@ QVariant MetaType::lookup(const QVariant &object, const QString &property)
         return registry->lookup(object, property);
     }
     return lookupAssociative(object, property);
+}
+
+} // namespace
+
+QVariant MetaType::lookup(const QVariant &object, const QString &property)
+{
+    // JSON values, in and out, as the maps, lists and scalars they stand for.
+    if (changesAsTemplateValue(object.typeId()))
+        return lookup(templateValue(object), property);
+    QVariant result = lookupStep(object, property);
+    if (changesAsTemplateValue(typeIdOf(result)))
+        return templateValue(result);
+    return result;
 }
 
 void MetaType::registerLookUpOperator(int id, LookupOperator op)

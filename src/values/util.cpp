@@ -6,12 +6,19 @@
 #include "values/util_p.h"
 #include "values/variant_p.h"
 
+#include <QtCore/QAssociativeIterable>
 #include <QtCore/QDateTime>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
 #include <QtCore/QLatin1StringView>
+#include <QtCore/QSequentialIterable>
 
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <type_traits>
 
 using namespace Qt::Literals::StringLiterals;
@@ -59,7 +66,153 @@ QString decimal(Integer value)
     return QString(reinterpret_cast<const QChar *>(start), end - start);
 }
 
+QVariant fromJson(const QJsonValue &value);
+
+QVariantMap fromJsonObject(const QJsonObject &object)
+{
+    QVariantMap map;
+    // The object's keys come sorted, so each entry goes at the end.
+    for (auto it = object.constBegin(), end = object.constEnd(); it != end; ++it)
+        map.insert(map.cend(), it.key(), fromJson(it.value()));
+    return map;
+}
+
+QVariantList fromJsonArray(const QJsonArray &array)
+{
+    QVariantList list;
+    list.reserve(array.size());
+    for (const QJsonValue &item : array)
+        list.append(fromJson(item));
+    return list;
+}
+
+QVariant fromJson(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Object:
+        return fromJsonObject(value.toObject());
+    case QJsonValue::Array:
+        return fromJsonArray(value.toArray());
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool();
+    case QJsonValue::Double: {
+        // Integral numbers are held as 64-bit integers; the ones that fit are ints, as templates count.
+        const QVariant number = value.toVariant();
+        if (number.typeId() == QMetaType::LongLong) {
+            const qlonglong n = number.toLongLong();
+            if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
+                return int(n);
+            return n;
+        }
+        return value.toDouble();
+    }
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        break;
+    }
+    return QVariant();
+}
+
+bool isTextType(int typeId)
+{
+    return typeId == QMetaType::QString || typeId == QMetaType::QByteArray || typeId == safeStringTypeId();
+}
+
 } // namespace
+
+QVariant templateValue(const QVariant &value)
+{
+    switch (typeIdOf(value)) {
+    case QMetaType::QJsonValue:
+        return fromJson(*static_cast<const QJsonValue *>(value.constData()));
+    case QMetaType::QJsonObject:
+        return fromJsonObject(*static_cast<const QJsonObject *>(value.constData()));
+    case QMetaType::QJsonArray:
+        return fromJsonArray(*static_cast<const QJsonArray *>(value.constData()));
+    case QMetaType::QJsonDocument: {
+        const auto &document = *static_cast<const QJsonDocument *>(value.constData());
+        if (document.isObject())
+            return fromJsonObject(document.object());
+        if (document.isArray())
+            return fromJsonArray(document.array());
+        return QVariant();
+    }
+    case QMetaType::Nullptr:
+        return QVariant();
+    default:
+        return value;
+    }
+}
+
+qsizetype containerSize(const QVariant &value)
+{
+    const int id = typeIdOf(value);
+    switch (id) {
+    case QMetaType::UnknownType:
+        return -1;
+    case QMetaType::QVariantList:
+        return static_cast<const QVariantList *>(value.constData())->size();
+    case QMetaType::QVariantHash:
+        return static_cast<const QVariantHash *>(value.constData())->size();
+    case QMetaType::QVariantMap:
+        return static_cast<const QVariantMap *>(value.constData())->size();
+    case QMetaType::QStringList:
+        return static_cast<const QStringList *>(value.constData())->size();
+    default:
+        break;
+    }
+    if (isTextType(id))
+        return -1;
+    if (changesAsTemplateValue(id))
+        return containerSize(templateValue(value));
+    const QMetaType type = value.metaType();
+    if (QMetaType::canConvert(type, QMetaType::fromType<QSequentialIterable>()))
+        return value.value<QSequentialIterable>().size();
+    if (QMetaType::canConvert(type, QMetaType::fromType<QAssociativeIterable>()))
+        return value.value<QAssociativeIterable>().size();
+    // A type with a converter to one kind of container only, but no view to iterate (Qt's CBOR arrays and
+    // maps, an application's own): its converted form. A type that converts to both is a value that holds
+    // either (QCborValue), not a container itself.
+    const bool toList = QMetaType::canConvert(type, QMetaType::fromType<QVariantList>());
+    const bool toHash = QMetaType::canConvert(type, QMetaType::fromType<QVariantHash>());
+    if (toList && !toHash)
+        return value.toList().size();
+    if (toHash && !toList)
+        return value.toHash().size();
+    return -1;
+}
+
+bool sequenceItems(const QVariant &value, QVariantList *items)
+{
+    const int id = typeIdOf(value);
+    if (id == QMetaType::QVariantList) {
+        *items = *static_cast<const QVariantList *>(value.constData());
+        return true;
+    }
+    if (id == QMetaType::UnknownType || isTextType(id))
+        return false;
+    if (changesAsTemplateValue(id)) {
+        const QVariant converted = templateValue(value);
+        return typeIdOf(converted) == QMetaType::QVariantList && sequenceItems(converted, items);
+    }
+    const QMetaType type = value.metaType();
+    if (QMetaType::canConvert(type, QMetaType::fromType<QSequentialIterable>())) {
+        const QSequentialIterable iterable = value.value<QSequentialIterable>();
+        QVariantList list;
+        for (auto it = iterable.begin(), end = iterable.end(); it != end; ++it)
+            list.append(*it);
+        *items = std::move(list);
+        return true;
+    }
+    if (QMetaType::canConvert(type, QMetaType::fromType<QVariantList>())
+        && !QMetaType::canConvert(type, QMetaType::fromType<QVariantHash>())) {
+        *items = value.toList();
+        return true;
+    }
+    return false;
+}
 
 QString unescapeStringLiteral(const QString &input)
 {
@@ -114,6 +267,12 @@ bool variantIsTrue(const QVariant &variant)
         const QVariant truth = object->property("__true__");
         return truth.isValid() ? truth.toBool() : true;
     }
+    if (changesAsTemplateValue(id))
+        return variantIsTrue(templateValue(variant));
+    // Every container is true when it holds something, whatever its type.
+    const qsizetype size = containerSize(variant);
+    if (size >= 0)
+        return size > 0;
     return !getSafeString(variant).string().isEmpty();
 }
 
@@ -137,6 +296,8 @@ SafeString getSafeString(const QVariant &input)
     default:
         break;
     }
+    if (changesAsTemplateValue(id))
+        return getSafeString(templateValue(input));
     QString text;
     if (!QMetaType::convert(input.metaType(), input.constData(), QMetaType::fromType<QString>(), &text))
         text.clear();
@@ -185,6 +346,8 @@ bool equals(const QVariant &lhs, const QVariant &rhs)
     // Two ints, what templates compare most, read directly: what QVariant's == gives for them.
     if (left == QMetaType::Int && right == QMetaType::Int)
         return *static_cast<const int *>(lhs.constData()) == *static_cast<const int *>(rhs.constData());
+    if (changesAsTemplateValue(left) || changesAsTemplateValue(right))
+        return equals(templateValue(lhs), templateValue(rhs));
     const int safeString = safeStringTypeId();
     const int metaEnum = metaEnumVariableTypeId();
 
@@ -256,7 +419,9 @@ SafeString toString(const QVariantList &list)
 {
     QString result = u"["_s;
     bool first = true;
-    for (const QVariant &item : list) {
+    for (const QVariant &listed : list) {
+        // A JSON item prints as the value it stands for.
+        const QVariant item = templateValue(listed);
         if (!first)
             result += u", ";
         first = false;
@@ -277,6 +442,10 @@ SafeString toString(const QVariantList &list)
                 result += u"u'";
                 result += item.typeId() == QMetaType::QString ? qstringOf(item) : textOf(item);
                 result += u'\'';
+            } else {
+                QVariantList items;
+                if (sequenceItems(item, &items))
+                    result += toString(items).string();
             }
             break;
         }

@@ -1,6 +1,8 @@
-// Number formatting shared by the value functions and the nodes that print values.
+// Number formatting and container tests shared by the value functions, the lookups and the nodes that print values.
 #ifndef QUILLET_UTIL_P_H
 #define QUILLET_UTIL_P_H
+
+#include <QtCore/QVariant>
 
 #include <type_traits>
 
@@ -27,6 +29,21 @@ char16_t *writeDecimal(Integer value, char16_t *end)
         *--p = u'-';
     return p;
 }
+
+// The types that templateValue() converts: the JSON types, and the null that QJsonValue::toVariant() gives.
+inline bool changesAsTemplateValue(int typeId)
+{
+    return typeId == QMetaType::QJsonValue || typeId == QMetaType::QJsonObject || typeId == QMetaType::QJsonArray
+        || typeId == QMetaType::QJsonDocument || typeId == QMetaType::Nullptr;
+}
+
+// The number of items of a sequence or of entries of a mapping, of any container type but text (Qt also
+// iterates a QString or a QByteArray, as characters); -1 for a value that is no container.
+qsizetype containerSize(const QVariant &value);
+
+// The items of a sequence of any type but text, as a QVariantList; false, and @p items untouched, for a
+// value that is no sequence.
+bool sequenceItems(const QVariant &value, QVariantList *items);
 
 } // namespace Quillet
 

@@ -2,6 +2,7 @@
 #include "values/variable_p.h"
 
 #include "core/context_p.h"
+#include "values/util_p.h"
 #include "values/variant_p.h"
 
 #include <quillet/abstractlocalizer.h>
@@ -259,7 +260,11 @@ const QVariant *stepNames(const QVariant *current, const NamePath &path, qsizety
         if (inPlace) {
             if (!inPlace->isValid())
                 return nullptr;
-            current = inPlace;
+            // A JSON value that an application put into its own container is seen as what it stands for.
+            if (changesAsTemplateValue(typeIdOf(*inPlace)))
+                current = &holder->emplace(templateValue(*inPlace));
+            else
+                current = inPlace;
             continue;
         }
         QVariant stepped = MetaType::lookup(*current, key);

@@ -3,7 +3,12 @@
 #include <quillet/safestring.h>
 #include <quillet/util.h>
 
+#include <QtCore/QCborArray>
+#include <QtCore/QCborMap>
 #include <QtCore/QDateTime>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 
@@ -121,12 +126,39 @@ void TestUtil::variantIsTrue_data()
     QTest::newRow("list of a zero") << QVariant(QVariantList{0}) << true;
     QTest::newRow("hash empty") << QVariant(QVariantHash()) << false;
     QTest::newRow("hash") << QVariant(QVariantHash{{u"a"_s, 1}}) << true;
-    // Types without a row of their own count by their text.
-    QTest::newRow("map has no text") << QVariant(QVariantMap{{u"a"_s, 1}}) << false;
+    // Every container by its size, whatever its type.
+    QTest::newRow("map") << QVariant(QVariantMap{{u"a"_s, 1}}) << true;
+    QTest::newRow("map empty") << QVariant(QVariantMap()) << false;
+    QTest::newRow("string list of one") << QVariant(QStringList{u"a"_s}) << true;
+    QTest::newRow("string list of two") << QVariant(QStringList{u"a"_s, u"b"_s}) << true;
+    QTest::newRow("string list empty") << QVariant(QStringList()) << false;
+    QTest::newRow("byte array list") << QVariant::fromValue(QByteArrayList{"a", "b"}) << true;
+    QTest::newRow("byte array list empty") << QVariant::fromValue(QByteArrayList()) << false;
+    QTest::newRow("QList<int>") << QVariant::fromValue(QList<int>{0, 0}) << true;
+    QTest::newRow("QList<int> empty") << QVariant::fromValue(QList<int>()) << false;
+    QTest::newRow("QMap<QString,int>") << QVariant::fromValue(QMap<QString, int>{{u"a"_s, 0}}) << true;
+    QTest::newRow("QMap<QString,int> empty") << QVariant::fromValue(QMap<QString, int>()) << false;
+    QTest::newRow("std::vector<double>") << QVariant::fromValue(std::vector<double>{0.0}) << true;
+    QTest::newRow("json object") << QVariant(QJsonObject{{u"a"_s, 0}}) << true;
+    QTest::newRow("json object empty") << QVariant(QJsonObject()) << false;
+    QTest::newRow("json array") << QVariant(QJsonArray{1, 2}) << true;
+    QTest::newRow("json array empty") << QVariant(QJsonArray()) << false;
+    QTest::newRow("json value 0") << QVariant(QJsonValue(0)) << false;
+    QTest::newRow("json value 2") << QVariant(QJsonValue(2)) << true;
+    QTest::newRow("json value empty text") << QVariant(QJsonValue(u""_s)) << false;
+    QTest::newRow("json value text") << QVariant(QJsonValue(u"x"_s)) << true;
+    QTest::newRow("json null") << QVariant(QJsonValue(QJsonValue::Null)) << false;
+    QTest::newRow("json value false") << QVariant(QJsonValue(false)) << false;
+    QTest::newRow("json value array") << QVariant(QJsonValue(QJsonArray{0})) << true;
+    QTest::newRow("json document") << QVariant(QJsonDocument(QJsonObject{{u"a"_s, 1}})) << true;
+    QTest::newRow("json document empty") << QVariant(QJsonDocument()) << false;
+    QTest::newRow("cbor array") << QVariant::fromValue(QCborArray{1}) << true;
+    QTest::newRow("cbor map empty") << QVariant::fromValue(QCborMap()) << false;
+    // Other types count by their text.
     QTest::newRow("short 0 prints 0") << QVariant::fromValue(short(0)) << true;
     QTest::newRow("QChar") << QVariant(QChar(u'x')) << true;
-    QTest::newRow("string list of one") << QVariant(QStringList{u"a"_s}) << true;
-    QTest::newRow("string list empty") << QVariant(QStringList()) << false;
+    QTest::newRow("byte array empty") << QVariant(QByteArray()) << false;
+    QTest::newRow("byte array") << QVariant(QByteArray("0")) << true;
     QTest::newRow("date") << QVariant(QDate(2020, 1, 2)) << true;
 }
 
@@ -281,6 +313,14 @@ void TestUtil::equals_data()
     QTest::newRow("QStrings") << QVariant(u"x"_s) << QVariant(u"y"_s) << false;
     QTest::newRow("lists") << QVariant(QVariantList{1, u"a"_s}) << QVariant(QVariantList{1, u"a"_s}) << true;
     QTest::newRow("invalid") << QVariant() << QVariant() << true;
+    // JSON values compare as the values they stand for.
+    QTest::newRow("json number vs int") << QVariant(QJsonValue(3)) << QVariant(3) << true;
+    QTest::newRow("json text vs SafeString") << QVariant(QJsonValue(u"a"_s)) << unsafe(u"a"_s) << true;
+    QTest::newRow("SafeString vs json text") << safe(u"a"_s) << QVariant(QJsonValue(u"a"_s)) << true;
+    QTest::newRow("json array vs list") << QVariant(QJsonArray{1, u"a"_s}) << QVariant(QVariantList{1, u"a"_s}) << true;
+    QTest::newRow("json object vs map") << QVariant(QJsonObject{{u"k"_s, true}}) << QVariant(QVariantMap{{u"k"_s, true}})
+                                        << true;
+    QTest::newRow("json null vs invalid") << QVariant(QJsonValue(QJsonValue::Null)) << QVariant() << true;
 }
 
 void TestUtil::equals()
@@ -302,6 +342,11 @@ void TestUtil::toString_data()
     QTest::newRow("text not escaped") << QVariantList{safe(u"<b>"_s), u"it's"_s} << u"[u'<b>', u'it's']"_s;
     QTest::newRow("nested empty") << QVariantList{QVariantList(), QVariantList{QVariantList{}}} << u"[[], [[]]]"_s;
     QTest::newRow("skipped items keep separators") << QVariantList{true, QVariant(), 1} << u"[, , 1]"_s;
+    // Items that are sequences of any type print as lists; JSON items as what they stand for.
+    QTest::newRow("other sequences") << QVariantList{QStringList{u"a"_s, u"b"_s}, QVariant::fromValue(QList<int>{1, 2})}
+                                     << u"[[u'a', u'b'], [1, 2]]"_s;
+    QTest::newRow("json items") << QVariantList{QJsonValue(u"a"_s), QJsonValue(2), QJsonArray{3, u"b"_s}, QJsonValue()}
+                                << u"[u'a', 2, [3, u'b'], ]"_s;
 }
 
 void TestUtil::toString()

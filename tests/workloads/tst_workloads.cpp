@@ -1,4 +1,6 @@
 // The benchmark workloads: each main.html rendered against its context.json must give expected.txt exactly.
+#include "jsoncontext.h"
+
 #include <quillet/context.h>
 #include <quillet/engine.h>
 #include <quillet/template.h>
@@ -6,55 +8,14 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtTest/QtTest>
-
-#include <cmath>
-#include <limits>
 
 using namespace Quillet;
 
 namespace
 {
-
-// Objects become hashes, arrays lists, integral numbers int (qlonglong beyond int), other numbers double.
-QVariant fromJson(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::Object: {
-        QVariantHash hash;
-        const QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            hash.insert(it.key(), fromJson(it.value()));
-        return hash;
-    }
-    case QJsonValue::Array: {
-        QVariantList list;
-        const QJsonArray array = value.toArray();
-        for (const QJsonValue &item : array)
-            list.append(fromJson(item));
-        return list;
-    }
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        if (std::floor(d) == d && std::fabs(d) < 9.2e18) {
-            const auto n = static_cast<qlonglong>(d);
-            if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
-                return int(n);
-            return n;
-        }
-        return d;
-    }
-    case QJsonValue::Bool:
-        return value.toBool();
-    case QJsonValue::String:
-        return value.toString();
-    default:
-        return QVariant();
-    }
-}
 
 QByteArray readFile(const QString &path)
 {
@@ -106,7 +67,7 @@ void TestWorkloads::render()
 
     const Template t = engine.loadByName(QStringLiteral("main.html"));
     QVERIFY2(t->error() == NoError, qPrintable(t->errorString()));
-    Context c(fromJson(json.object()).toHash());
+    Context c(jsonObjectToHash(json.object()));
     const QByteArray actual = t->render(&c).toUtf8();
     QVERIFY2(t->error() == NoError, qPrintable(t->errorString()));
 

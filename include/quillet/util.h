@@ -20,6 +20,16 @@ namespace Quillet
 /// values, lookup results and filter results, so tags and filters never meet a JSON type.
 QUILLET_EXPORT QVariant templateValue(const QVariant &value);
 
+/// The number of items of a sequence or of entries of a mapping, for every container type templates walk:
+/// QVariantList, QVariantHash, QVariantMap, QStringList, the JSON arrays and objects, and any type Qt iterates
+/// as a sequence or a mapping (QList<int>, QMap<QString, int>, …). -1 for text (which Qt would also iterate, as
+/// characters) and for every other value.
+QUILLET_EXPORT qsizetype containerSize(const QVariant &value);
+
+/// The items of a sequence of any of those types as a QVariantList, each as templates see it (templateValue());
+/// false, with @p items untouched, for text, mappings and every other value.
+QUILLET_EXPORT bool sequenceItems(const QVariant &value, QVariantList *items);
+
 /// The text of a quoted literal without its quotes; \', \" and \\ are unescaped, nothing else.
 QUILLET_EXPORT QString unescapeStringLiteral(const QString &input);
 

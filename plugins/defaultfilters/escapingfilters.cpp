@@ -29,7 +29,7 @@ QVariant SafeFilter::applyFilter(const QVariant &input, const QVariant &, bool) 
 QVariant SafeSeqFilter::applyFilter(const QVariant &input, const QVariant &, bool) const
 {
     QVariantList list;
-    if (!readList(input, &list))
+    if (!sequenceItems(input, &list))
         return input;
     for (QVariant &item : list) {
         if (isString(item))

@@ -1,11 +1,7 @@
 // Value readers and number formatting shared by the standard filters.
 #include "filterhelpers.h"
 
-#include "../common/containers.h"
-
-#include <QtCore/QAssociativeIterable>
 #include <QtCore/QLocale>
-#include <QtCore/QSequentialIterable>
 #include <QtCore/QStringList>
 #include <QtCore/QVarLengthArray>
 
@@ -28,51 +24,6 @@ bool readIntArgument(const QVariant &arg, int *out)
         return false;
     *out = int(value);
     return true;
-}
-
-bool readList(const QVariant &v, QVariantList *out)
-{
-    const int type = v.typeId();
-    if (type == QMetaType::QVariantList) {
-        *out = *static_cast<const QVariantList *>(v.constData());
-        return true;
-    }
-    if (type == QMetaType::QStringList) {
-        const QStringList &strings = *static_cast<const QStringList *>(v.constData());
-        out->clear();
-        out->reserve(strings.size());
-        for (const QString &s : strings)
-            out->append(s);
-        return true;
-    }
-    // Qt converts a string into a list of its characters, which no filter
-    // here wants: text is handled as text.
-    if (type == QMetaType::QString || type == qMetaTypeId<SafeString>() || !v.isValid())
-        return false;
-    if (!v.canConvert<QVariantList>())
-        return false;
-    *out = v.value<QVariantList>();
-    return true;
-}
-
-qsizetype containerSize(const QVariant &v)
-{
-    const int type = v.typeId();
-    if (type == QMetaType::QVariantList)
-        return static_cast<const QVariantList *>(v.constData())->size();
-    if (type == QMetaType::QStringList)
-        return static_cast<const QStringList *>(v.constData())->size();
-    if (type == QMetaType::QVariantHash)
-        return static_cast<const QVariantHash *>(v.constData())->size();
-    if (type == QMetaType::QVariantMap)
-        return static_cast<const QVariantMap *>(v.constData())->size();
-    if (type == QMetaType::QString || type == qMetaTypeId<SafeString>() || !v.isValid())
-        return -1;
-    if (Containers::isMapping(v))
-        return v.value<QAssociativeIterable>().size();
-    if (Containers::isSequence(v))
-        return v.value<QSequentialIterable>().size();
-    return -1;
 }
 
 qsizetype codePointCount(const QString &s)

@@ -50,12 +50,6 @@ using Numbers::readNumber;
 /// The argument as an int, from an int literal or a string such as "12".
 bool readIntArgument(const QVariant &arg, int *out);
 
-/// True when @p v is a sequence (not a string); its items go to @p out.
-bool readList(const QVariant &v, QVariantList *out);
-
-/// The number of items of a sequence or mapping, or -1 for other values.
-qsizetype containerSize(const QVariant &v);
-
 /// Number of Unicode code points in @p s (a surrogate pair counts once).
 qsizetype codePointCount(const QString &s);
 

@@ -23,11 +23,12 @@ namespace
 // bounded whatever the application hands over.
 constexpr int MaxListDepth = 100;
 
-// The text an item prints as: a nested list in its bracketed form.
+// The text an item prints as: a nested sequence in its bracketed form.
 SafeString itemText(const QVariant &item)
 {
-    if (item.typeId() == QMetaType::QVariantList)
-        return toString(*static_cast<const QVariantList *>(item.constData()));
+    QVariantList nested;
+    if (sequenceItems(item, &nested))
+        return toString(nested);
     return getSafeString(item);
 }
 
@@ -52,7 +53,7 @@ QString codePointAt(const QString &text, qsizetype index)
 QVariant firstOrLast(const QVariant &input, bool last)
 {
     QVariantList list;
-    if (readList(input, &list)) {
+    if (sequenceItems(input, &list)) {
         if (list.isEmpty())
             return QString();
         return last ? list.last() : list.first();
@@ -148,10 +149,10 @@ void formatUnorderedList(const Filter *filter, const QVariantList &items, int de
             out->append(QLatin1Char('\n'));
         QVariant item = items.at(i);
         QVariantList children;
-        if (readList(item, &children)) {
+        if (sequenceItems(item, &children)) {
             // A sub-list with no item before it hangs under an empty item.
             item = QString();
-        } else if (i + 1 < items.size() && readList(items.at(i + 1), &children)) {
+        } else if (i + 1 < items.size() && sequenceItems(items.at(i + 1), &children)) {
             ++i;
         }
         out->append(indent);
@@ -244,7 +245,7 @@ QVariant LastFilter::applyFilter(const QVariant &input, const QVariant &, bool) 
 QVariant JoinFilter::applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const
 {
     QVariantList list;
-    if (!readList(input, &list))
+    if (!sequenceItems(input, &list))
         return input;
     SafeString separator = getSafeString(argument);
     if (autoescape)
@@ -284,7 +285,7 @@ QVariant LengthIsFilter::applyFilter(const QVariant &input, const QVariant &argu
 QVariant RandomFilter::applyFilter(const QVariant &input, const QVariant &, bool) const
 {
     QVariantList list;
-    if (readList(input, &list)) {
+    if (sequenceItems(input, &list)) {
         if (list.isEmpty())
             return QString();
         return list.at(QRandomGenerator::global()->bounded(list.size()));
@@ -307,7 +308,7 @@ QVariant SliceFilter::applyFilter(const QVariant &input, const QVariant &argumen
         return input;
 
     QVariantList list;
-    if (readList(input, &list)) {
+    if (sequenceItems(input, &list)) {
         QVariantList out;
         for (const qsizetype i : sliceIndexes(list.size(), start, stop, step))
             out.append(list.at(i));
@@ -332,7 +333,7 @@ QVariant SliceFilter::applyFilter(const QVariant &input, const QVariant &argumen
 QVariant UnorderedListFilter::applyFilter(const QVariant &input, const QVariant &, bool autoescape) const
 {
     QVariantList list;
-    if (!readList(input, &list))
+    if (!sequenceItems(input, &list))
         return input;
     QString out;
     formatUnorderedList(this, list, 1, autoescape, &out);
@@ -343,7 +344,7 @@ QVariant DictSortFilter::applyFilter(const QVariant &input, const QVariant &argu
 {
     QVariantList list;
     const QString key = textOf(argument);
-    if (!readList(input, &list) || key.isEmpty())
+    if (!sequenceItems(input, &list) || key.isEmpty())
         return QString();
     const QStringList path = key.split(QLatin1Char('.'));
 

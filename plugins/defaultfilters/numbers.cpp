@@ -41,7 +41,7 @@ QVariant AddFilter::applyFilter(const QVariant &input, const QVariant &argument,
         return x + y;
     QVariantList first;
     QVariantList second;
-    if (readList(input, &first) && readList(argument, &second))
+    if (sequenceItems(input, &first) && sequenceItems(argument, &second))
         return first + second;
     if (isString(input) && isString(argument))
         return toVariant(getSafeString(input) + getSafeString(argument));

@@ -233,7 +233,7 @@ QVariant LineNumbersFilter::applyFilter(const QVariant &input, const QVariant &,
 QVariant MakeListFilter::applyFilter(const QVariant &input, const QVariant &, bool) const
 {
     QVariantList list;
-    if (readList(input, &list))
+    if (sequenceItems(input, &list))
         return list;
     const SafeString in = getSafeString(input);
     const QString &text = in.string();

@@ -195,7 +195,7 @@ QVariant StringFormatFilter::applyFilter(const QVariant &input, const QVariant &
     switch (conv.conversion) {
     case 's': {
         QVariantList list;
-        QString text = readList(input, &list) ? QString(toString(list).string()) : textOf(input);
+        QString text = sequenceItems(input, &list) ? QString(toString(list).string()) : textOf(input);
         if (conv.precision >= 0)
             text.truncate(codePointOffset(text, conv.precision));
         body = pad(text, conv);

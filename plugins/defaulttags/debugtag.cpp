@@ -23,8 +23,10 @@ constexpr int scopesShown = 256;
 constexpr int nestingShown = 16;
 } // namespace
 
-QString DebugNode::describe(const QVariant &value, int depth)
+QString DebugNode::describe(const QVariant &shown, int depth)
 {
+    // JSON inside the application's own containers is shown as what it stands for.
+    const QVariant value = templateValue(shown);
     if (!value.isValid())
         return QString();
     if (depth > nestingShown)

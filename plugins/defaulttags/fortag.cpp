@@ -130,8 +130,6 @@ QVariantList ForNode::iterationList(const QVariant &value)
 {
     if (!value.isValid())
         return {};
-    if (value.typeId() == QMetaType::QVariantList)
-        return value.toList();
     if (isSafeString(value))
         return {value};
     if (Containers::isMapping(value)) {
@@ -148,6 +146,10 @@ QVariantList ForNode::iterationList(const QVariant &value)
         }
         return items;
     }
+    QVariantList items;
+    if (sequenceItems(value, &items))
+        return items;
+    // Other values Qt can convert to a list (a byte array, as its bytes) iterate as that list.
     if (value.canConvert<QVariantList>())
         return value.value<QVariantList>();
     return {};

@@ -1,8 +1,8 @@
 // IfConditions: a recursive-descent parser over a tag's words into the flat operand list, and its evaluation.
 #include "ifexpression.h"
 
-#include "numbers.h"
 #include "containers.h"
+#include "numbers.h"
 #include "tagutils.h"
 
 #include <quillet/context.h>
@@ -11,7 +11,6 @@
 #include <quillet/util.h>
 
 #include <QtCore/QAssociativeIterable>
-#include <QtCore/QSequentialIterable>
 
 #include <algorithm>
 
@@ -333,9 +332,9 @@ bool IfComparison::contains(const QVariant &container, const QVariant &item)
         QAssociativeIterable mapping = container.value<QAssociativeIterable>();
         return mapping.containsKey(QVariant(TagUtils::plainText(item)));
     }
-    if (Containers::isSequence(container)) {
-        const QSequentialIterable sequence = container.value<QSequentialIterable>();
-        for (const QVariant &element : sequence) {
+    QVariantList elements;
+    if (sequenceItems(container, &elements)) {
+        for (const QVariant &element : std::as_const(elements)) {
             if (equals(item, element))
                 return true;
         }

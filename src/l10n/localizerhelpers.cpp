@@ -8,9 +8,9 @@
 #include <QtCore/QVarLengthArray>
 #include <QtCore/QVariant>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
-#include <optional>
 
 namespace Quillet
 {
@@ -52,8 +52,10 @@ QString formatArgument(const QVariant &argument, bool localized)
     const QString placeholder = localized ? QStringLiteral("%L1") : QStringLiteral("%1");
     const QChar fill = QLatin1Char(' ');
     const int type = argument.typeId();
-    if (type == QMetaType::Int)
-        return placeholder.arg(qlonglong(argument.toInt()), 0, 10, fill);
+    if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt)
+        return placeholder.arg(argument.toLongLong(), 0, 10, fill);
+    if (type == QMetaType::ULongLong)
+        return placeholder.arg(argument.toULongLong(), 0, 10, fill);
     if (type == QMetaType::Double)
         return placeholder.arg(argument.toDouble(), 0, 'g', -1, fill);
     if (type == QMetaType::QDateTime)
@@ -64,41 +66,6 @@ QString formatArgument(const QVariant &argument, bool localized)
     if (type == qMetaTypeId<SafeString>())
         return static_cast<const SafeString *>(argument.constData())->string();
     return argument.toString();
-}
-
-// What one QString::arg call does: every placeholder with the lowest number is
-// replaced. Done here because the text comes from templates, values and
-// catalogs, and QString::arg warns whenever it finds no placeholder (or one
-// with a non-ASCII digit), once for every item of a loop.
-QString fillLowestPlaceholder(const QString &text, const QVariant &argument)
-{
-    QVarLengthArray<Placeholder, 4> lowest;
-    for (qsizetype i = text.indexOf(u'%'); i >= 0; i = text.indexOf(u'%', i + 1)) {
-        const Placeholder p = readPlaceholder(text, i);
-        if (p.number < 0 || (!lowest.isEmpty() && p.number > lowest.front().number))
-            continue;
-        if (!lowest.isEmpty() && p.number < lowest.front().number)
-            lowest.clear();
-        lowest.append(p);
-    }
-    if (lowest.isEmpty())
-        return text;
-
-    std::optional<QString> plain;
-    std::optional<QString> localized;
-    QString result;
-    result.reserve(text.size());
-    qsizetype copied = 0;
-    for (const Placeholder &p : lowest) {
-        result.append(QStringView(text).sliced(copied, p.start - copied));
-        std::optional<QString> &form = p.localized ? localized : plain;
-        if (!form)
-            form = formatArgument(argument, p.localized);
-        result.append(*form);
-        copied = p.end;
-    }
-    result.append(QStringView(text).sliced(copied));
-    return result;
 }
 
 template<typename Count>
@@ -126,14 +93,40 @@ QString replaceCountMarkers(const QString &text, Count n)
 
 } // namespace
 
+// As one QString::arg call with all the arguments: the placeholder with the lowest number takes the first
+// argument (every copy of it), the next lowest the second, and so on; placeholders beyond the arguments stay, and
+// the text an argument brings in is not read for placeholders again. Done here rather than by QString::arg
+// because the text comes from templates, values and catalogs, and QString::arg warns whenever it finds no
+// placeholder (or one with a non-ASCII digit): once for every item of a loop.
 QString applyArguments(const QString &text, const QVariantList &arguments)
 {
-    QString result = text;
-    for (const QVariant &argument : arguments) {
-        if (!result.contains(QLatin1Char('%')))
-            break;
-        result = fillLowestPlaceholder(result, argument);
+    if (arguments.isEmpty())
+        return text;
+    QVarLengthArray<Placeholder, 8> placeholders;
+    for (qsizetype i = text.indexOf(u'%'); i >= 0; i = text.indexOf(u'%', i + 1)) {
+        const Placeholder p = readPlaceholder(text, i);
+        if (p.number >= 0)
+            placeholders.append(p);
     }
+    // The distinct numbers, lowest first: the k-th is filled by the k-th argument.
+    QVarLengthArray<int, 8> numbers;
+    for (const Placeholder &p : placeholders)
+        numbers.append(p.number);
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+
+    QString result;
+    result.reserve(text.size());
+    qsizetype copied = 0;
+    for (const Placeholder &p : placeholders) {
+        const qsizetype k = std::lower_bound(numbers.cbegin(), numbers.cend(), p.number) - numbers.cbegin();
+        if (k >= arguments.size())
+            continue;
+        result.append(QStringView(text).sliced(copied, p.start - copied));
+        result.append(formatArgument(arguments.at(k), p.localized));
+        copied = p.end;
+    }
+    result.append(QStringView(text).sliced(copied));
     return result;
 }
 

@@ -7,6 +7,10 @@
 #include "values/variant_p.h"
 
 #include <QtCore/QAssociativeIterable>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
 #include <QtCore/QMetaProperty>
 #include <QtCore/QSequentialIterable>
 #include <QtCore/QVarLengthArray>
@@ -318,13 +322,55 @@ QVariant lookupStep(const QVariant &object, const QString &property)
     return lookupAssociative(object, property);
 }
 
+// A step into a JSON value, as into the map or list it stands for. A key or an index found is converted alone,
+// so that looking one member up in a large object does not convert all of it; anything else (the attribute names,
+// a key that is missing) is looked up in the converted value.
+QVariant lookupJson(const QVariant &object, const QString &property)
+{
+    QJsonValue json;
+    switch (object.typeId()) {
+    case QMetaType::QJsonValue:
+        json = *static_cast<const QJsonValue *>(object.constData());
+        break;
+    case QMetaType::QJsonObject:
+        json = *static_cast<const QJsonObject *>(object.constData());
+        break;
+    case QMetaType::QJsonArray:
+        json = *static_cast<const QJsonArray *>(object.constData());
+        break;
+    case QMetaType::QJsonDocument: {
+        const auto &document = *static_cast<const QJsonDocument *>(object.constData());
+        if (document.isObject())
+            json = document.object();
+        else if (document.isArray())
+            json = document.array();
+        break;
+    }
+    default:
+        break;
+    }
+    if (json.isObject()) {
+        const QJsonObject members = json.toObject();
+        const auto found = members.constFind(property);
+        if (found != members.constEnd())
+            return templateValue(QVariant(found.value()));
+    } else if (json.isArray()) {
+        const QJsonArray items = json.toArray();
+        bool ok = false;
+        const int index = toInt(property, &ok);
+        if (ok && index >= 0 && index < items.size())
+            return templateValue(QVariant(items.at(index)));
+    }
+    return lookupStep(templateValue(object), property);
+}
+
 } // namespace
 
 QVariant MetaType::lookup(const QVariant &object, const QString &property)
 {
     // JSON values, in and out, as the maps, lists and scalars they stand for.
-    if (changesAsTemplateValue(object.typeId()))
-        return lookup(templateValue(object), property);
+    if (changesAsTemplateValue(typeIdOf(object)))
+        return lookupJson(object, property);
     QVariant result = lookupStep(object, property);
     if (changesAsTemplateValue(typeIdOf(result)))
         return templateValue(result);

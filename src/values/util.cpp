@@ -172,15 +172,9 @@ qsizetype containerSize(const QVariant &value)
         return value.value<QSequentialIterable>().size();
     if (QMetaType::canConvert(type, QMetaType::fromType<QAssociativeIterable>()))
         return value.value<QAssociativeIterable>().size();
-    // A type with a converter to one kind of container only, but no view to iterate (Qt's CBOR arrays and
-    // maps, an application's own): its converted form. A type that converts to both is a value that holds
-    // either (QCborValue), not a container itself.
-    const bool toList = QMetaType::canConvert(type, QMetaType::fromType<QVariantList>());
-    const bool toHash = QMetaType::canConvert(type, QMetaType::fromType<QVariantHash>());
-    if (toList && !toHash)
-        return value.toList().size();
-    if (toHash && !toList)
-        return value.toHash().size();
+    QVariantList items;
+    if (sequenceItems(value, &items))
+        return items.size();
     return -1;
 }
 
@@ -188,24 +182,36 @@ bool sequenceItems(const QVariant &value, QVariantList *items)
 {
     const int id = typeIdOf(value);
     if (id == QMetaType::QVariantList) {
-        *items = *static_cast<const QVariantList *>(value.constData());
+        // Shared as it is unless an item needs converting.
+        const auto &list = *static_cast<const QVariantList *>(value.constData());
+        *items = list;
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (changesAsTemplateValue(typeIdOf(list.at(i))))
+                (*items)[i] = templateValue(list.at(i));
+        }
         return true;
     }
     if (id == QMetaType::UnknownType || isTextType(id))
         return false;
     if (changesAsTemplateValue(id)) {
         const QVariant converted = templateValue(value);
-        return typeIdOf(converted) == QMetaType::QVariantList && sequenceItems(converted, items);
+        if (typeIdOf(converted) != QMetaType::QVariantList)
+            return false;
+        *items = *static_cast<const QVariantList *>(converted.constData());
+        return true;
     }
     const QMetaType type = value.metaType();
     if (QMetaType::canConvert(type, QMetaType::fromType<QSequentialIterable>())) {
         const QSequentialIterable iterable = value.value<QSequentialIterable>();
         QVariantList list;
         for (auto it = iterable.begin(), end = iterable.end(); it != end; ++it)
-            list.append(*it);
+            list.append(templateValue(*it));
         *items = std::move(list);
         return true;
     }
+    // A type with a converter to a list but no view to iterate (Qt's CBOR arrays, an application's own): its
+    // converted form. A type that also converts to a hash is a value that holds either (QCborValue), not a
+    // sequence itself.
     if (QMetaType::canConvert(type, QMetaType::fromType<QVariantList>())
         && !QMetaType::canConvert(type, QMetaType::fromType<QVariantHash>())) {
         *items = value.toList();

@@ -37,14 +37,6 @@ inline bool changesAsTemplateValue(int typeId)
         || typeId == QMetaType::QJsonDocument || typeId == QMetaType::Nullptr;
 }
 
-// The number of items of a sequence or of entries of a mapping, of any container type but text (Qt also
-// iterates a QString or a QByteArray, as characters); -1 for a value that is no container.
-qsizetype containerSize(const QVariant &value);
-
-// The items of a sequence of any type but text, as a QVariantList; false, and @p items untouched, for a
-// value that is no sequence.
-bool sequenceItems(const QVariant &value, QVariantList *items);
-
 } // namespace Quillet
 
 #endif

@@ -260,17 +260,21 @@ const QVariant *stepNames(const QVariant *current, const NamePath &path, qsizety
         if (inPlace) {
             if (!inPlace->isValid())
                 return nullptr;
-            // A JSON value that an application put into its own container is seen as what it stands for.
-            if (changesAsTemplateValue(typeIdOf(*inPlace)))
-                current = &holder->emplace(templateValue(*inPlace));
-            else
-                current = inPlace;
+            current = inPlace;
             continue;
         }
         QVariant stepped = MetaType::lookup(*current, key);
         if (!stepped.isValid())
             return nullptr;
         current = &holder->emplace(std::move(stepped));
+    }
+    // A JSON value that an application put into its own container is handed out as what it stands for (further
+    // steps into it went through MetaType::lookup(), which converts only what it finds).
+    if (changesAsTemplateValue(typeIdOf(*current))) {
+        QVariant converted = templateValue(*current);
+        if (!converted.isValid())
+            return nullptr;
+        current = &holder->emplace(std::move(converted));
     }
     return current;
 }

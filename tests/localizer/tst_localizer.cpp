@@ -208,9 +208,17 @@ void TestLocalizer::applyArguments_data()
                                         << QStringLiteral("1,234,567/1234567");
     QTest::newRow("%L1 takes strings as they are") << QStringLiteral("%L1") << QVariantList{QStringLiteral("x")}
                                                    << QStringLiteral("x");
-    QTest::newRow("argument text is filled by the next argument")
+    // A value's own text is never read for placeholders.
+    QTest::newRow("argument text is not filled again")
         << QStringLiteral("%1 %2") << QVariantList{QStringLiteral("%2"), QStringLiteral("b")}
-        << QStringLiteral("b b");
+        << QStringLiteral("%2 b");
+    QTest::newRow("lowest first, whatever the order")
+        << QStringLiteral("%2-%5-%2") << QVariantList{QStringLiteral("a"), QStringLiteral("b")}
+        << QStringLiteral("a-b-a");
+    QTest::newRow("placeholders beyond the arguments stay")
+        << QStringLiteral("%1 %2 %3") << QVariantList{1} << QStringLiteral("1 %2 %3");
+    QTest::newRow("%L1 groups 64-bit numbers") << QStringLiteral("%L1") << QVariantList{qlonglong(1234567)}
+                                               << QStringLiteral("1,234,567");
     QTest::newRow("non-ASCII digit still a placeholder")
         << QStringLiteral("[%\u0661]") << QVariantList{QStringLiteral("x")} << QStringLiteral("[x]");
     QTest::newRow("no arguments") << QStringLiteral("%1") << QVariantList() << QStringLiteral("%1");

@@ -131,6 +131,13 @@ void TestQtData::json_data()
     row("document", "{{ d.a }}{{ d|length }}", "15");
     row("unpacking pairs", "{% for k, x in pairs %}{{ k }}{{ x }}{% endfor %}", "a1b2");
     row("with", "{% with c=o.c %}{{ c.d }}{% endwith %}", "&lt;x&gt;");
+    // l: the application's own list of JSON values ["a", [1, 2], {"k": 1}].
+    row("json items join", "{{ l|join:';' }}", "a;[1, 2];");
+    row("json items as a list", "{% autoescape off %}{{ l }} {{ l|first|upper }}{{ l|slice:'1:2' }}{% endautoescape %}",
+        "[u'a', [1, 2], ] A[[1, 2]]");
+    row("json items iterate", "{% for x in l %}{{ x|length }}{% endfor %}", "121");
+    row("json object item iterates", "{% for k, x in l.2 %}{{ k }}={{ x }}{% endfor %}", "k=1");
+    row("json items nested list", "{{ strs|unordered_list }}", "\t<li>a</li>\n\t<li>b</li>");
 }
 
 void TestQtData::json()
@@ -148,6 +155,8 @@ void TestQtData::json()
     c.insert(u"v"_s, QVariant(QJsonValue(u"x"_s)));
     c.insert(u"d"_s, QVariant(QJsonDocument(o)));
     c.insert(u"pairs"_s, QVariant(array(R"([["a", 1], ["b", 2]])")));
+    c.insert(u"l"_s, QVariantList{QJsonValue(u"a"_s), QJsonArray{1, 2}, QJsonObject{{u"k"_s, 1}}});
+    c.insert(u"strs"_s, QVariantList{QJsonValue(u"a"_s), QJsonValue(u"b"_s)});
     QCOMPARE(render(templateText, &c), expected);
 }
 

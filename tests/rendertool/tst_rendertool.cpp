@@ -139,6 +139,11 @@ void TestRenderTool::cases_data()
         << QStringLiteral("quillet-render: <string>: TagSyntaxError \\(6\\): Plugin library 'nosuchlib' not found\\., "
                           "line 0, <string>\n")
             + searched;
+    // Only the engine's own message: a message that quotes the same words from the template adds nothing.
+    QTest::newRow("quoted library message")
+        << QStringList{QStringLiteral("-e"), QStringLiteral("{% now \"Plugin library 'x' not found.\" a b %}")} << 1
+        << QString()
+        << QStringLiteral("quillet-render: <string>: TagSyntaxError \\(6\\): 'now' statements [^\n]+\n");
 }
 
 void TestRenderTool::cases()

@@ -16,7 +16,6 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QLoggingCategory>
-#include <QtCore/QRegularExpression>
 #include <QtCore/QTextStream>
 
 #include <algorithm>
@@ -61,9 +60,9 @@ int templateError(const QString &name, const Template &t)
 {
     err() << "quillet-render: " << name << ": " << errorName(t->error()) << " (" << int(t->error())
           << "): " << t->errorString() << Qt::endl;
-    static const QRegularExpression missingLibrary(QStringLiteral("Plugin library '[^']*' not found\\."));
+    // The engine's own message starts the error text; a message that only quotes template text does not.
     const Engine *engine = t->engine();
-    if (engine && t->errorString().contains(missingLibrary)) {
+    if (engine && t->error() == TagSyntaxError && t->errorString().startsWith(QLatin1String("Plugin library '"))) {
         const QStringList dirs = engine->librarySearchPaths();
         err() << "quillet-render: searched for tag libraries in: "
               << (dirs.isEmpty() ? QStringLiteral("(no plug-in paths)") : dirs.join(QStringLiteral(", ")))

@@ -192,21 +192,48 @@ QStringList allTemplateNames(const RenderOptions &o)
     return names;
 }
 
+// Compiles every template by name; the name of the first that fails, with it, or an empty name.
+std::pair<QString, Template> compileAll(const Engine &engine, const QStringList &names)
+{
+    for (const QString &name : names) {
+        const Template t = engine.loadByName(name);
+        if (t->error() != NoError)
+            return {name, t};
+    }
+    return {};
+}
+
+// The first pass loads the libraries, which later passes find loaded; the two are apart so that a profiler can
+// collect the timed passes alone (callgrind --toggle-collect='*::compilePass(*').
+Q_NEVER_INLINE std::pair<QString, Template> firstCompilePass(const Engine &engine, const QStringList &names)
+{
+    return compileAll(engine, names);
+}
+
+Q_NEVER_INLINE std::pair<QString, Template> compilePass(const Engine &engine, const QStringList &names)
+{
+    return compileAll(engine, names);
+}
+
 int runTiming(const RenderOptions &o, const QVariantHash &values, const QSharedPointer<AbstractLocalizer> &localizer)
 {
+    // Compiling as an application does: one engine, whose first pass also loads the libraries, then passes
+    // over the same templates by name without a cache, each one timed.
     const QStringList names = allTemplateNames(o);
+    Engine compiler;
+    configureEngine(&compiler, o);
+    compiler.addTemplateLoader(makeFileLoader(o, localizer));
     std::vector<qint64> compileTimes;
-    for (int trial = 0; trial < compileTrials; ++trial) {
+    qint64 firstCompile = 0;
+    for (int pass = 0; pass <= compileTrials; ++pass) {
         const auto start = Clock::now();
-        Engine engine;
-        configureEngine(&engine, o);
-        engine.addTemplateLoader(makeFileLoader(o, localizer));
-        for (const QString &name : names) {
-            const Template t = engine.loadByName(name);
-            if (t->error() != NoError)
-                return templateError(name, t);
-        }
-        compileTimes.push_back(nanosecondsSince(start));
+        const auto [failedName, failed] = pass == 0 ? firstCompilePass(compiler, names) : compilePass(compiler, names);
+        if (!failedName.isEmpty())
+            return templateError(failedName, failed);
+        if (pass == 0)
+            firstCompile = nanosecondsSince(start);
+        else
+            compileTimes.push_back(nanosecondsSince(start));
     }
 
     Engine engine;
@@ -239,7 +266,7 @@ int runTiming(const RenderOptions &o, const QVariantHash &values, const QSharedP
     err() << "compile_ns=" << median(compileTimes) << " render_ns_median=" << median(renderTimes)
           << " output_bytes=" << output.toUtf8().size()
           << " render_ns_min=" << *std::min_element(renderTimes.begin(), renderTimes.end())
-          << " renders=" << o.repeat << Qt::endl;
+          << " renders=" << o.repeat << " first_compile_ns=" << firstCompile << Qt::endl;
     return ExitOk;
 }
 

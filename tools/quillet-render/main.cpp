@@ -147,6 +147,14 @@ QString renderOnce(const Template &t, const QVariantHash &values, const RenderOp
     return output;
 }
 
+// A timed render; the warm-up calls renderOnce() itself, so that a profiler can collect the timed renders alone
+// (callgrind --toggle-collect='*::timedRender(*').
+Q_NEVER_INLINE QString timedRender(const Template &t, const QVariantHash &values, const RenderOptions &o,
+                                   const QSharedPointer<AbstractLocalizer> &localizer)
+{
+    return renderOnce(t, values, o, localizer);
+}
+
 bool writeOutput(const QString &output, const RenderOptions &o)
 {
     const QByteArray bytes = output.toUtf8();
@@ -203,13 +211,8 @@ std::pair<QString, Template> compileAll(const Engine &engine, const QStringList 
     return {};
 }
 
-// The first pass loads the libraries, which later passes find loaded; the two are apart so that a profiler can
+// A timed pass. The first pass, which loads the libraries, calls compileAll() itself, so that a profiler can
 // collect the timed passes alone (callgrind --toggle-collect='*::compilePass(*').
-Q_NEVER_INLINE std::pair<QString, Template> firstCompilePass(const Engine &engine, const QStringList &names)
-{
-    return compileAll(engine, names);
-}
-
 Q_NEVER_INLINE std::pair<QString, Template> compilePass(const Engine &engine, const QStringList &names)
 {
     return compileAll(engine, names);
@@ -227,7 +230,7 @@ int runTiming(const RenderOptions &o, const QVariantHash &values, const QSharedP
     qint64 firstCompile = 0;
     for (int pass = 0; pass <= compileTrials; ++pass) {
         const auto start = Clock::now();
-        const auto [failedName, failed] = pass == 0 ? firstCompilePass(compiler, names) : compilePass(compiler, names);
+        const auto [failedName, failed] = pass == 0 ? compileAll(compiler, names) : compilePass(compiler, names);
         if (!failedName.isEmpty())
             return templateError(failedName, failed);
         if (pass == 0)
@@ -255,7 +258,7 @@ int runTiming(const RenderOptions &o, const QVariantHash &values, const QSharedP
     renderTimes.reserve(size_t(o.repeat));
     for (int i = 0; i < o.repeat; ++i) {
         const auto start = Clock::now();
-        output = renderOnce(t, values, o, localizer);
+        output = timedRender(t, values, o, localizer);
         renderTimes.push_back(nanosecondsSince(start));
         if (t->error() != NoError)
             return templateError(o.name, t);

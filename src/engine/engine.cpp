@@ -12,17 +12,9 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
-#include <QtCore/QPointer>
 
 #include <algorithm>
-
-#ifdef Q_OS_UNIX
-#include <dirent.h>
-#include <sys/stat.h>
-#include <time.h>
-#endif
 
 using namespace Quillet;
 
@@ -36,213 +28,7 @@ const auto pluginSubPath = QStringLiteral("/orbit6/quillet/");
 const auto scriptSuffix = QStringLiteral(".qs");
 const auto scriptableTagsName = QStringLiteral("quillet_scriptabletags");
 
-// For a plain ASCII name the wildcard name + '*' of a directory name filter is a case-insensitive prefix.
-bool isPrefixPattern(const QString &name)
-{
-    return std::all_of(name.cbegin(), name.cend(), [](QChar c) {
-        return c.unicode() < 0x80 && c != u'*' && c != u'?' && c != u'[' && c != u']' && c != u'\\';
-    });
-}
-
-QStringList startingWith(QStringList entries, const QString &name)
-{
-    entries.removeIf([&name](const QString &entry) { return !entry.startsWith(name, Qt::CaseInsensitive); });
-    return entries;
-}
-
-// dir.entryList({name + '*'}, QDir::NoFilter, QDir::NoSort). Testing the prefix on the same sorted listing
-// spares compiling a pattern on every search.
-QStringList entriesStartingWith(const QDir &dir, const QString &name)
-{
-    if (!isPrefixPattern(name))
-        return dir.entryList({name + QLatin1Char('*')}, QDir::NoFilter, QDir::NoSort);
-    return startingWith(dir.entryList(QDir::NoFilter, QDir::NoSort), name);
-}
-
-#ifdef Q_OS_UNIX
-
-// One state of a file or directory. Adding, removing or renaming an entry of a directory changes the
-// directory's change time, and so does every change to a file; the identity tells a replaced file.
-struct FileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    mode_t mode = 0;
-    nlink_t links = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-
-    bool operator==(const FileStamp &o) const
-    {
-        return device == o.device && inode == o.inode && mode == o.mode && links == o.links && size == o.size
-            && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec
-            && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
-// stat() of the path, following links as QDir::exists and the plug-in loader do; false when it fails or
-// when the path is one that Qt's file engine treats itself (resources).
-bool stampOf(const QString &path, FileStamp *stamp)
-{
-    if (path.startsWith(QLatin1Char(':')))
-        return false;
-    const QByteArray native = QFile::encodeName(path);
-    if (native.isEmpty() || native.contains('\0'))
-        return false;
-    struct stat st;
-    if (::stat(native.constData(), &st) != 0)
-        return false;
-    *stamp = {st.st_dev, st.st_ino, st.st_mode, st.st_nlink, st.st_size, st.st_mtim, st.st_ctim};
-    return true;
-}
-
-qint64 nanoseconds(const timespec &t)
-{
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-qint64 wallClockNow()
-{
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    return nanoseconds(now);
-}
-
-// Every fresh engine searches the plug-in directories for the default libraries. What the search reads is
-// kept here, per thread (an engine is used by one thread at a time, so no lock is needed), and used again
-// only while a stat() shows the same directory or file: the search then gives what it would give by
-// listing and loading again.
-struct PluginSearchCache {
-    struct Loaded {
-        FileStamp stamp;
-        PluginHandle handle;
-        QPointer<QObject> instance; // the plug-in's root object still exists
-    };
-    struct Listing {
-        FileStamp stamp;
-        QStringList entries; // entryList(QDir::NoFilter, QDir::NoSort)
-        // Plug-ins found through this listing: while it holds, its entries are the same files.
-        QHash<QString, Loaded> found;
-    };
-    QHash<QString, Listing> listings;
-    QHash<QString, Loaded> plugins;
-};
-
-// Whether the directory holds a symbolic link (or cannot be read to tell). Whether a link is listed
-// depends on its target, and its directory does not see the target appear or go.
-bool holdsLinks(const QString &dirPath)
-{
-    DIR *dir = ::opendir(QFile::encodeName(dirPath).constData());
-    if (!dir)
-        return true;
-    bool links = false;
-    while (const dirent *entry = ::readdir(dir)) {
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            links = true;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return links;
-}
-
-PluginSearchCache &pluginSearchCache()
-{
-    thread_local PluginSearchCache cache;
-    return cache;
-}
-
-#endif
-
-// What QDir(dirPath).exists() and then entriesStartingWith(dir, name) give, or at least the first of those
-// entries, which is all the search uses. *kept is the kept listing that answered, or null.
-bool pluginDirEntries(const QDir &dir, const QString &dirPath, const QString &name, QStringList *entries,
-                      void **kept)
-{
-    *kept = nullptr;
-#ifdef Q_OS_UNIX
-    if (isPrefixPattern(name)) {
-        const qint64 before = wallClockNow();
-        FileStamp stamp;
-        if (!stampOf(dirPath, &stamp)) {
-            if (!dirPath.startsWith(QLatin1Char(':')))
-                return false; // stat() fails exactly when QDir::exists() does
-        } else {
-            if (!S_ISDIR(stamp.mode))
-                return false;
-            auto &listings = pluginSearchCache().listings;
-            const auto cached = listings.find(dirPath);
-            if (cached != listings.end() && cached->stamp == stamp) {
-                *kept = &cached.value();
-                // Only the first match is ever tried.
-                for (const QString &entry : cached->entries) {
-                    if (entry.startsWith(name, Qt::CaseInsensitive)) {
-                        *entries = QStringList{entry};
-                        break;
-                    }
-                }
-                return true;
-            }
-            const QStringList all = dir.entryList(QDir::NoFilter, QDir::NoSort);
-            // A change within the time stamps' resolution after this listing could leave the stamp as it is:
-            // only the listing of a directory whose last change lies well before it is kept.
-            if (nanoseconds(stamp.changed) < before - EnginePrivate::pluginListingSettleNs
-                && !holdsLinks(dirPath))
-                listings.insert(dirPath, {stamp, all, {}});
-            else
-                listings.remove(dirPath);
-            *entries = startingWith(all, name);
-            return true;
-        }
-    }
-#else
-    Q_UNUSED(dirPath);
-#endif
-    if (!dir.exists())
-        return false;
-    *entries = entriesStartingWith(dir, name);
-    return true;
-}
-
-// PluginHandle(filePath), shared with the earlier searches of this thread while the path names the same
-// file: loading a plug-in file that is loaded already gives its loaded root object again. @p kept is the
-// kept listing through which the file was found, if any.
-PluginHandle pluginHandleFor(const QString &filePath, void *kept)
-{
-#ifdef Q_OS_UNIX
-    auto *listing = static_cast<PluginSearchCache::Listing *>(kept);
-    if (listing) {
-        const auto found = listing->found.constFind(filePath);
-        if (found != listing->found.cend() && found->instance)
-            return found->handle;
-    }
-    FileStamp stamp;
-    if (!stampOf(filePath, &stamp))
-        return PluginHandle(filePath);
-    auto &plugins = pluginSearchCache().plugins;
-    const auto cached = plugins.constFind(filePath);
-    PluginHandle handle;
-    if (cached != plugins.cend() && cached->stamp == stamp && cached->instance) {
-        handle = cached->handle;
-    } else {
-        handle = PluginHandle(filePath);
-        if (handle.isUsable())
-            plugins.insert(filePath, {stamp, handle, handle.instance});
-        else
-            plugins.remove(filePath);
-    }
-    if (listing && handle.isUsable())
-        listing->found.insert(filePath, {stamp, handle, handle.instance});
-    return handle;
-#else
-    Q_UNUSED(kept);
-    return PluginHandle(filePath);
-#endif
-}
-
 } // namespace
-
-qint64 EnginePrivate::pluginListingSettleNs = qint64(3) * 1000000000;
 
 EnginePrivate::EnginePrivate(Engine *engine)
     : q_ptr(engine)
@@ -437,16 +223,16 @@ PluginHandle EnginePrivate::loadPluginLibrary(const QString &name)
     if (!isPlainLibraryName(name))
         return {};
     for (const QString &pluginDir : std::as_const(m_pluginDirs)) {
-        const QString dirPath = pluginDir + pluginSubPath;
-        const QDir dir(dirPath);
-        QStringList entries;
-        void *keptListing;
-        if (!pluginDirEntries(dir, dirPath, name, &entries, &keptListing) || entries.isEmpty())
+        const QDir dir(pluginDir + pluginSubPath);
+        if (!dir.exists())
+            continue;
+        const QStringList entries = dir.entryList({name + QLatin1Char('*')}, QDir::NoFilter, QDir::NoSort);
+        if (entries.isEmpty())
             continue;
 
         // Only the first match of a directory is tried; a file that is not a
         // tag library sends the search on to the next directory.
-        PluginHandle handle = pluginHandleFor(dir.absoluteFilePath(entries.first()), keptListing);
+        PluginHandle handle(dir.absoluteFilePath(entries.first()));
         if (handle.isUsable()) {
             m_libraries.insert(name, handle);
             return handle;

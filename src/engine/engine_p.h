@@ -42,10 +42,6 @@ public:
     // Whether @p name can stand for a file inside a plug-in directory.
     static bool isPlainLibraryName(const QString &name);
 
-    // A listing of a plug-in directory is used again by later searches only when the directory's last
-    // change lies at least this long before the listing: file times may be as coarse as two seconds.
-    static qint64 pluginListingSettleNs;
-
     Engine *const q_ptr;
 
     QHash<QString, PluginHandle> m_libraries;

@@ -15,11 +15,18 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QLibrary>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QPluginLoader>
 #include <QtCore/QPointer>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QSemaphore>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 #include <QtTest/QtTest>
+
+#include <memory>
+#include <vector>
 
 using namespace Quillet;
 
@@ -190,6 +197,7 @@ private Q_SLOTS:
     void pluginSearch();
     void pluginCacheNeedsNoSearch();
     void laterEnginesSeeDirectoryChanges();
+    void threadsLoadPluginsAtOnce();
     void scriptableTagsNameIsNull();
     void loadDefaultLibrariesOneAtATime();
     void compilesThroughPluginLibraries();
@@ -512,21 +520,13 @@ void TestEngine::pluginCacheNeedsNoSearch()
     QCOMPARE(loadedPluginId(&other, QStringLiteral("engtest_lib")), QStringLiteral("second"));
 }
 
-// What one engine's search read is used again by later engines only while the
-// directory and the file stay as they were.
+// Each engine searches for itself, so what was installed or removed since an
+// earlier engine searched is seen by the next one.
 void TestEngine::laterEnginesSeeDirectoryChanges()
 {
-    // Listings are kept however recent the directory's last change; the pauses
-    // put each change on a later clock tick than the listing before it (file
-    // times here are finer than the pause).
-    const qint64 settle = EnginePrivate::pluginListingSettleNs;
-    EnginePrivate::pluginListingSettleNs = 0;
-    const auto restore = qScopeGuard([settle] { EnginePrivate::pluginListingSettleNs = settle; });
-    const auto pause = [] { QTest::qSleep(30); };
-
     QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
     const QString dir = tmp.filePath(QStringLiteral("orbit6/quillet/"));
-    QVERIFY(QDir().mkpath(dir));
     const auto pluginFile = [](const QString &caseDir) {
         return QDir(fixtureDir(caseDir) + QStringLiteral("/orbit6/quillet"))
             .entryInfoList({QStringLiteral("engtest_lib*")})
@@ -548,30 +548,73 @@ void TestEngine::laterEnginesSeeDirectoryChanges()
         return loadedPluginId(&engine, QStringLiteral("engtest_lib"));
     };
 
+    QCOMPARE(found(), QStringLiteral("none"));
+    QVERIFY(QDir().mkpath(dir));
+    QCOMPARE(found(), QStringLiteral("none"));
+    // Installed after a failed search.
     QVERIFY(QFile::copy(second, dir + QStringLiteral("engtest_lib_m") + suffix));
-    pause();
     QCOMPARE(found(), QStringLiteral("second"));
-    QCOMPARE(found(), QStringLiteral("second"));
-    pause();
     // A file that sorts first appears, then goes.
     QVERIFY(QFile::copy(first, dir + QStringLiteral("engtest_lib_a") + suffix));
     QCOMPARE(found(), QStringLiteral("first"));
-    pause();
     QVERIFY(QFile::remove(dir + QStringLiteral("engtest_lib_a") + suffix));
     QCOMPARE(found(), QStringLiteral("second"));
-    pause();
-    // A link is listed once its target exists, which its directory does not see.
-    QVERIFY(QFile::link(tmp.filePath(QStringLiteral("target")) + suffix, dir + QStringLiteral("engtest_lib_0") + suffix));
-    pause();
-    QCOMPARE(found(), QStringLiteral("second"));
-    QCOMPARE(found(), QStringLiteral("second"));
-    pause();
-    QVERIFY(QFile::copy(first, tmp.filePath(QStringLiteral("target")) + suffix));
-    QCOMPARE(found(), QStringLiteral("first"));
-    pause();
-    // The directory goes.
     QVERIFY(QDir(tmp.filePath(QStringLiteral("orbit6"))).removeRecursively());
     QCOMPARE(found(), QStringLiteral("none"));
+}
+
+// Engines on several threads load the standard libraries at the same moment:
+// each plug-in file makes one root object, and every engine gets that one.
+void TestEngine::threadsLoadPluginsAtOnce()
+{
+    const QStringList names = Engine().defaultLibraries();
+    constexpr int threadCount = 4;
+    // Plug-ins are never unloaded, so only the first instantiation of a file
+    // can race; each round deletes the root objects to have them made again.
+    constexpr int rounds = 100;
+
+    for (int round = 0; round < rounds; ++round) {
+        QSemaphore ready;
+        QSemaphore start;
+        std::vector<QList<PluginHandle>> loaded(threadCount);
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int i = 0; i < threadCount; ++i) {
+            threads.emplace_back(QThread::create([&, i] {
+                Engine engine;
+                engine.setPluginPaths({QStringLiteral(QUILLET_BUILD_LIB_DIR)});
+                ready.release();
+                start.acquire();
+                for (const QString &name : names) {
+                    try {
+                        engine.loadLibrary(name);
+                    } catch (const Exception &) {
+                        // an unusable handle below tells
+                    }
+                    loaded[i] << EnginePrivate::get(&engine)->m_libraries.value(name);
+                }
+            }));
+            threads.back()->start();
+        }
+        ready.acquire(threadCount);
+        start.release(threadCount);
+        for (const auto &thread : threads)
+            thread->wait();
+
+        for (int n = 0; n < names.size(); ++n) {
+            const PluginHandle &handle = loaded[0].at(n);
+            QVERIFY2(handle.isUsable(), qPrintable(names.at(n)));
+            for (int i = 1; i < threadCount; ++i)
+                QCOMPARE(loaded[i].at(n).instance, handle.instance);
+            // The plug-in keeps the root object it made last: a second one,
+            // made by a thread that lost the race, shows here.
+            const auto pluginInstance = reinterpret_cast<QtPluginInstanceFunction>(
+                QLibrary(handle.loader->fileName()).resolve("qt_plugin_instance"));
+            QVERIFY(pluginInstance);
+            QCOMPARE(pluginInstance(), handle.instance);
+        }
+        for (const PluginHandle &handle : std::as_const(loaded[0]))
+            delete handle.instance;
+    }
 }
 
 void TestEngine::scriptableTagsNameIsNull()

@@ -37,7 +37,7 @@ void ContextScope::store(const QString &name, const QVariant &value)
 {
     if (!m_hashed) {
         for (int i = 0; i < m_count; ++i) {
-            if (sameName(m_small[i].first, name)) {
+            if (m_small[i].first == name) {
                 m_small[i].second = value;
                 return;
             }
@@ -113,8 +113,7 @@ Context::~Context()
 QVariant Context::lookup(const QString &name) const
 {
     Q_D(const Context);
-    const QString *storedName;
-    const QVariant *it = d->find(name, &storedName);
+    const QVariant *it = d->find(name);
     return it ? ContextPrivate::handedOut(*it) : QVariant();
 }
 

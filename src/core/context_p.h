@@ -29,41 +29,18 @@ public:
     {
     }
 
-    // The value stored under @p name, or null; @p storedName is set to the scope's own copy of the name.
-    const QVariant *find(const QString &name, const QString **storedName) const
+    // The value stored under @p name, or null.
+    const QVariant *find(const QString &name) const
     {
         if (m_hashed) {
             const auto it = m_hash.constFind(name);
-            if (it == m_hash.cend())
-                return nullptr;
-            *storedName = &it.key();
-            return &it.value();
+            return it == m_hash.cend() ? nullptr : &it.value();
         }
         for (int i = 0; i < m_count; ++i) {
-            if (sameName(m_small[i].first, name)) {
-                *storedName = &m_small[i].first;
+            if (m_small[i].first == name)
                 return &m_small[i].second;
-            }
         }
         return nullptr;
-    }
-
-    // QString's equality, compared here: names are a few characters long, shorter than the call to
-    // the general comparison.
-    static bool sameName(const QString &a, const QString &b)
-    {
-        const qsizetype size = a.size();
-        if (size != b.size())
-            return false;
-        const char16_t *x = reinterpret_cast<const char16_t *>(a.constData());
-        const char16_t *y = reinterpret_cast<const char16_t *>(b.constData());
-        if (x == y)
-            return true;
-        for (qsizetype i = 0; i < size; ++i) {
-            if (x[i] != y[i])
-                return false;
-        }
-        return true;
     }
 
     void insert(const QString &name, const QVariant &value);
@@ -89,12 +66,11 @@ public:
     static const ContextPrivate *get(const Context *c) { return c->d_func(); }
 
     // The value stored under @p name in the innermost scope that holds it, or null. Nothing is copied or
-    // converted: a QString is as stored, where lookup() hands out an unsafe SafeString of it. @p storedName
-    // is set to that scope's own copy of the name.
-    const QVariant *find(const QString &name, const QString **storedName) const
+    // converted: a QString is as stored, where lookup() hands out an unsafe SafeString of it.
+    const QVariant *find(const QString &name) const
     {
         for (auto scope = m_scopes.crbegin(), end = m_scopes.crend(); scope != end; ++scope) {
-            if (const QVariant *value = scope->find(name, storedName))
+            if (const QVariant *value = scope->find(name))
                 return value;
         }
         return nullptr;

@@ -7,9 +7,6 @@
 #include <string>
 #include <typeinfo>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace Quillet
 {
@@ -56,27 +53,10 @@ inline bool needsEntity(char16_t c)
     return c < 64 && ((replaced >> c) & 1);
 }
 
-// The position of the first character to replace, or @p size. Eight characters are tested at a time where
-// SSE2 is there: most text holds nothing to replace and is only scanned.
+// The position of the first character to replace, or @p size.
 qsizetype firstNeedingEntity(const char16_t *data, qsizetype size)
 {
     qsizetype i = 0;
-#ifdef __SSE2__
-    const __m128i quot = _mm_set1_epi16(u'"');
-    const __m128i amp = _mm_set1_epi16(u'&');
-    const __m128i apos = _mm_set1_epi16(u'\'');
-    const __m128i lt = _mm_set1_epi16(u'<');
-    const __m128i gt = _mm_set1_epi16(u'>');
-    for (; i + 8 <= size; i += 8) {
-        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
-        const __m128i hits = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(chars, quot), _mm_cmpeq_epi16(chars, amp)),
-                         _mm_or_si128(_mm_cmpeq_epi16(chars, apos), _mm_cmpeq_epi16(chars, lt))),
-            _mm_cmpeq_epi16(chars, gt));
-        if (const int mask = _mm_movemask_epi8(hits))
-            return i + qCountTrailingZeroBits(uint(mask)) / 2;
-    }
-#endif
     while (i < size && !needsEntity(data[i]))
         ++i;
     return i;

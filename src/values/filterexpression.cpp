@@ -17,8 +17,6 @@
 #include <QtCore/QRegularExpression>
 
 #include <array>
-#include <cstdint>
-#include <new>
 #include <memory>
 
 using namespace Quillet;
@@ -34,8 +32,7 @@ struct FilterApplication {
     QVariant constantArgument;
 };
 
-// Aligned to a cache line: what a resolution reads first (see below) then lies in one.
-class alignas(64) FilterExpressionPrivate
+class FilterExpressionPrivate
 {
 public:
     explicit FilterExpressionPrivate(FilterExpression *fe)
@@ -43,32 +40,11 @@ public:
     {
     }
 
-    // The C library's aligned allocation costs several times a plain one, and a compilation makes one of
-    // these per expression and per copy: the alignment is cut from a slightly larger plain block instead,
-    // whose address is kept just before the object.
-    static void *operator new(std::size_t size, std::align_val_t)
-    {
-        constexpr std::size_t alignment = alignof(FilterExpressionPrivate);
-        static_assert(alignment >= 2 * sizeof(void *) && (alignment & (alignment - 1)) == 0);
-        void *block = ::operator new(size + alignment);
-        const auto address = (reinterpret_cast<std::uintptr_t>(block) + alignment) & ~std::uintptr_t(alignment - 1);
-        void *object = reinterpret_cast<void *>(address);
-        static_cast<void **>(object)[-1] = block;
-        return object;
-    }
-
-    static void operator delete(void *object, std::align_val_t)
-    {
-        if (object)
-            ::operator delete(static_cast<void **>(object)[-1]);
-    }
-
     void copyFrom(const FilterExpressionPrivate &other)
     {
         m_names = other.m_names;
         m_nameCount = other.m_nameCount;
         m_hasFilters = other.m_hasFilters;
-        m_namesTakenOver = other.m_namesTakenOver;
         m_variable = other.m_variable;
         m_filters = other.m_filters;
         m_filterNames = other.m_filterNames;
@@ -76,8 +52,7 @@ public:
 
     // Keeps the variable's names here when they are few and need nothing else (no localization, not Qt's
     // namespace): then resolving reads this object only, where the variable's own parts lie elsewhere on the
-    // heap, each a cache miss in a large template. These names also take over the containers' copies of
-    // their texts (see NamePath): an expression is resolved by one render at a time, as its filters are.
+    // heap, each a cache miss in a large template. Nothing here is written after compilation.
     void keepNames()
     {
         const VariablePrivate *variable = VariablePrivate::get(m_variable);
@@ -89,7 +64,6 @@ public:
         for (qsizetype i = 0; i < count; ++i)
             m_names[size_t(i)] = variable->m_lookups.at(i);
         m_nameCount = quint8(count);
-        m_namesTakenOver = 0;
     }
 
     // VariablePrivate::locate() of the variable.
@@ -97,7 +71,7 @@ public:
     {
         if (m_nameCount == 0)
             return VariablePrivate::get(m_variable)->locate(c, holder, fromScope);
-        return locateNames(c, NamePath{m_names.data(), m_nameCount, &m_namesTakenOver}, holder, fromScope);
+        return locateNames(c, NamePath{m_names.data(), m_nameCount}, holder, fromScope);
     }
 
     // Variable::resolve() of the variable.
@@ -111,12 +85,10 @@ public:
         return found ? locatedValue(found, fromScope, holder) : QVariant();
     }
 
-    // Read first by every resolution, so they come first: with up to two names, all of it is in the first
-    // cache line of the object.
+    // Read first by every resolution, so they come first.
     quint8 m_nameCount = 0;
     bool m_hasFilters = false;
-    mutable quint8 m_namesTakenOver = 0;
-    mutable std::array<QString, 3> m_names;
+    std::array<QString, 3> m_names;
     QList<FilterApplication> m_filters;
 
     Variable m_variable;

@@ -215,10 +215,7 @@ const QVariant *VariablePrivate::locate(Context *c, std::optional<QVariant> *hol
 const QVariant *locateNames(Context *c, const NamePath &path, std::optional<QVariant> *holder, bool *fromScope)
 {
     // A null context holds no names.
-    const QString *storedName = nullptr;
-    const QVariant *current = c ? ContextPrivate::get(c)->find(path.names[0], &storedName) : nullptr;
-    if (current)
-        path.takeOver(0, *storedName);
+    const QVariant *current = c ? ContextPrivate::get(c)->find(path.names[0]) : nullptr;
     if (path.size == 1) {
         // A name no scope holds resolves to an invalid value, which is still localized.
         static const QVariant invalid;
@@ -247,10 +244,8 @@ const QVariant *stepNames(const QVariant *current, const NamePath &path, qsizety
         if (type == QMetaType::QVariantHash) {
             const auto &hash = *static_cast<const QVariantHash *>(current->constData());
             const auto it = hash.constFind(key);
-            if (it != hash.cend()) {
+            if (it != hash.cend())
                 inPlace = &it.value();
-                path.takeOver(next, it.key());
-            }
         } else if (type == QMetaType::QVariantMap) {
             const auto &map = *static_cast<const QVariantMap *>(current->constData());
             const auto it = map.constFind(key);

@@ -15,26 +15,10 @@ namespace Quillet
 
 class Context;
 
-// A chain of names as the lookups walk it. With `takenOver` given (names that belong to one template, which
-// one thread renders at a time), a name found in a hash or a scope takes over that container's own copy of
-// the same text, once per name (the bits of `takenOver`): when a render meets the same containers again, the
-// key comparison finds the two texts at one address and ends there. Copies whose text is not
-// reference-counted (literals in some library's data) are never taken over, as they must not outlive that
-// library. Without `takenOver` the names are only read.
+// A chain of names as the lookups walk it.
 struct NamePath {
-    QString *names;
+    const QString *names;
     qsizetype size;
-    quint8 *takenOver;
-
-    void takeOver(qsizetype index, const QString &stored) const
-    {
-        const quint8 bit = index < 8 ? quint8(1u << index) : 0;
-        if (!takenOver || !bit || (*takenOver & bit))
-            return;
-        *takenOver |= bit;
-        if (stored.data_ptr().isMutable())
-            names[index] = stored;
-    }
 };
 
 // Where the value of @p path is, without copying it out: the first name is looked up in the context's
@@ -85,7 +69,7 @@ public:
     QVariant m_qtValue;
 
     // The lookups, only read: a Variable may be resolved on several threads at once.
-    NamePath path() const { return NamePath{const_cast<QString *>(m_lookups.constData()), m_lookups.size(), nullptr}; }
+    NamePath path() const { return NamePath{m_lookups.constData(), m_lookups.size()}; }
 };
 
 } // namespace Quillet

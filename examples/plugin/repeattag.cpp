@@ -11,26 +11,8 @@ using namespace Quillet;
 namespace
 {
 
-// Opens a scope for the loop variable and closes it however the body's render
-// ends: a filter may throw, and the context must be left as it was found.
-class ScopeGuard
-{
-public:
-    explicit ScopeGuard(Context *c)
-        : m_context(c)
-    {
-        m_context->push();
-    }
-    ~ScopeGuard() { m_context->pop(); }
-    ScopeGuard(const ScopeGuard &) = delete;
-    ScopeGuard &operator=(const ScopeGuard &) = delete;
-
-private:
-    Context *m_context;
-};
-
 // A name a variable can reach: it may not start with an underscore or a digit.
-bool isPlainName(const QString &name)
+bool isVariableName(const QString &name)
 {
     if (name.isEmpty() || name.front() == QLatin1Char('_') || name.front().isDigit())
         return false;
@@ -83,7 +65,9 @@ void RepeatNode::render(OutputStream *stream, Context *c) const
             m_body.render(stream, c);
         return;
     }
-    ScopeGuard scope(c);
+    // The loop variable's scope is closed however the body's render ends: a
+    // filter may throw, and the context must be left as it was found.
+    Context::Scope scope(c);
     for (int i = 1; i <= count; ++i) {
         c->insert(m_name, i);
         m_body.render(stream, c);
@@ -95,7 +79,7 @@ Node *RepeatNodeFactory::getNode(const QString &tagContent, Parser *p) const
     // tagContent is the whole tag, name included: "repeat 3 as i".
     const QStringList words = smartSplit(tagContent);
     const bool named = words.size() == 4 && words.at(2) == QLatin1String("as");
-    if (!(words.size() == 2 || named) || (named && !isPlainName(words.at(3)))) {
+    if (!(words.size() == 2 || named) || (named && !isVariableName(words.at(3)))) {
         // The parser appends the line number and the template name.
         throw Exception(TagSyntaxError,
                         QStringLiteral("'repeat' statements should use the form 'repeat count [as name]': %1")
@@ -106,11 +90,8 @@ Node *RepeatNodeFactory::getNode(const QString &tagContent, Parser *p) const
     // filter in it fails here, at compile time.
     auto *node = new RepeatNode(FilterExpression(words.at(1), p), named ? words.at(3) : QString(), p);
 
-    // The body: everything up to the closing tag. Without one, parse() throws
-    // UnclosedBlockTagError; the closing tag is left at the front of the stream.
-    node->setBody(p->parse(node, QStringLiteral("endrepeat")));
-    const Token closing = p->takeNextToken();
-    if (closing.content != QLatin1String("endrepeat"))
-        throw Exception(TagSyntaxError, QStringLiteral("'endrepeat' takes no arguments: %1").arg(closing.content));
+    // The body: everything up to the closing tag, which is taken too. Without
+    // one, or with arguments on it, parseBody() throws.
+    node->setBody(p->parseBody(node, QStringLiteral("endrepeat")));
     return node;
 }

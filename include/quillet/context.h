@@ -90,6 +90,28 @@ public:
     /// The installed localizer; never null.
     QSharedPointer<AbstractLocalizer> localizer() const;
 
+    /// A scope that lasts as long as this object: push() when it is
+    /// created, pop() when it is destroyed, also when a render throws.
+    /// @code
+    /// Context::Scope scope(c);
+    /// c->insert(name, value);
+    /// body.render(stream, c);
+    /// @endcode
+    class Scope
+    {
+    public:
+        explicit Scope(Context *context)
+            : m_context(context)
+        {
+            m_context->push();
+        }
+        ~Scope() { m_context->pop(); }
+
+    private:
+        Q_DISABLE_COPY_MOVE(Scope)
+        Context *const m_context;
+    };
+
 private:
     Q_DECLARE_PRIVATE(Context)
     ContextPrivate *const d_ptr;

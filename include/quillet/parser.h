@@ -40,6 +40,24 @@ public:
     NodeList parse(TemplateImpl *parent, const QStringList &stopAt = QStringList());
     NodeList parse(Node *parent, const QString &stopAt);
 
+    /// The bodies of a block tag with an optional middle tag, as in
+    /// "for … empty … endfor" or "ifequal … else … endifequal".
+    struct Bodies {
+        /// Up to the middle tag, or up to the end tag when there is none.
+        NodeList main;
+        /// From the middle tag to the end tag; empty without a middle tag.
+        NodeList alternative;
+    };
+
+    /// Parses the body of a block tag up to @p endTag and takes that closing
+    /// tag. Throws UnclosedBlockTagError when the tokens end first, and
+    /// TagSyntaxError when the closing tag has arguments
+    /// ("'endrepeat' tag takes no arguments: endrepeat x").
+    NodeList parseBody(Node *parent, const QString &endTag);
+    /// The same for a tag whose body may be split by @p middleTag, which
+    /// takes no arguments either.
+    Bodies parseBodies(Node *parent, const QString &middleTag, const QString &endTag);
+
     /// Discards tokens up to and including the block tag whose whole content is @p tag.
     void skipPast(const QString &tag);
 

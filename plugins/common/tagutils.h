@@ -1,4 +1,4 @@
-// Helpers shared by the standard tag libraries: syntax-error messages, scope guards and rendering into a string.
+// Helpers shared by the standard tag libraries: syntax-error messages, name checks and rendering into a string.
 #ifndef QUILLET_PLUGINS_TAGUTILS_H
 #define QUILLET_PLUGINS_TAGUTILS_H
 
@@ -39,16 +39,17 @@ inline QString command(const Quillet::Token &token)
     return token.content.section(QLatin1Char(' '), 0, 0);
 }
 
-// A closing tag must not carry arguments: "{% endif x %}" is a mistake worth reporting.
+// A closing tag must not carry arguments: "{% endif x %}" is a mistake worth reporting. Bodies that end at one
+// end tag, with at most one middle tag, are checked by Parser::parseBody() and parseBodies(); this is for the rest.
 inline void requireBareClosingTag(const Quillet::Token &token, const QString &tag)
 {
     if (token.content != command(token))
         throw argumentError(tag, QStringLiteral("takes no arguments"), token.content);
 }
 
-// A name a tag binds in the context: letters, digits and underscores, not starting with a digit or an
-// underscore, so that a variable can reach it.
-inline bool isPlainName(const QString &name)
+// Whether a tag may bind @p name in the context: letters, digits and underscores, not starting with a digit or
+// an underscore, so that a variable can read it back.
+inline bool isVariableName(const QString &name)
 {
     if (name.isEmpty() || name.at(0) == QLatin1Char('_') || name.at(0).isDigit())
         return false;
@@ -58,23 +59,6 @@ inline bool isPlainName(const QString &name)
     }
     return true;
 }
-
-// Pops a pushed context scope however the body's render ends, so a failed render leaves the stack as it was.
-class ScopeGuard
-{
-public:
-    explicit ScopeGuard(Quillet::Context *c)
-        : m_context(c)
-    {
-        m_context->push();
-    }
-    ~ScopeGuard() { m_context->pop(); }
-    ScopeGuard(const ScopeGuard &) = delete;
-    ScopeGuard &operator=(const ScopeGuard &) = delete;
-
-private:
-    Quillet::Context *m_context;
-};
 
 // Renders @p nodes into a string through a stream of the same kind as @p stream, so custom escaping applies.
 inline QString renderToString(const Quillet::NodeList &nodes, Quillet::OutputStream *stream, Quillet::Context *c)

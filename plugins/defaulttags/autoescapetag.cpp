@@ -6,28 +6,9 @@
 #include <quillet/context.h>
 #include <quillet/parser.h>
 
+#include <QtCore/QScopeGuard>
+
 using namespace Quillet;
-
-namespace
-{
-class AutoescapeGuard
-{
-public:
-    AutoescapeGuard(Context *c, bool autoescape)
-        : m_context(c)
-        , m_saved(c->autoEscape())
-    {
-        c->setAutoEscape(autoescape);
-    }
-    ~AutoescapeGuard() { m_context->setAutoEscape(m_saved); }
-    AutoescapeGuard(const AutoescapeGuard &) = delete;
-    AutoescapeGuard &operator=(const AutoescapeGuard &) = delete;
-
-private:
-    Context *m_context;
-    bool m_saved;
-};
-} // namespace
 
 AutoescapeNode::AutoescapeNode(bool autoescape, QObject *parent)
     : Node(parent)
@@ -42,7 +23,8 @@ void AutoescapeNode::setBody(const NodeList &body)
 
 void AutoescapeNode::render(OutputStream *stream, Context *c) const
 {
-    AutoescapeGuard guard(c, m_autoescape);
+    const auto restore = qScopeGuard([c, saved = c->autoEscape()] { c->setAutoEscape(saved); });
+    c->setAutoEscape(m_autoescape);
     m_body.render(stream, c);
 }
 
@@ -52,7 +34,6 @@ Node *AutoescapeNodeFactory::getNode(const QString &tagContent, Parser *p) const
     if (words.size() != 2 || (words.at(1) != QLatin1String("on") && words.at(1) != QLatin1String("off")))
         throw TagUtils::formError(QStringLiteral("autoescape"), QStringLiteral("autoescape on|off"), tagContent);
     auto *node = new AutoescapeNode(words.at(1) == QLatin1String("on"), p);
-    node->setBody(p->parse(node, QStringLiteral("endautoescape")));
-    TagUtils::requireBareClosingTag(p->takeNextToken(), QStringLiteral("endautoescape"));
+    node->setBody(p->parseBody(node, QStringLiteral("endautoescape")));
     return node;
 }

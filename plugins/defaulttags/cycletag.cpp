@@ -66,7 +66,7 @@ Node *CycleNodeFactory::getNode(const QString &tagContent, Parser *p) const
     }
 
     QVariantHash named = p->property(namedCyclesProperty).toHash();
-    if (words.size() == 1 && TagUtils::isPlainName(words.first())) {
+    if (words.size() == 1 && TagUtils::isVariableName(words.first())) {
         const auto *target = qobject_cast<const CycleNode *>(named.value(words.first()).value<QObject *>());
         if (!target) {
             throw TagUtils::argumentError(QStringLiteral("cycle"),
@@ -86,7 +86,7 @@ Node *CycleNodeFactory::getNode(const QString &tagContent, Parser *p) const
     if (words.size() >= 2 && words.at(words.size() - 2) == QLatin1String("as")) {
         name = words.last();
         words.resize(words.size() - 2);
-        if (words.isEmpty() || !TagUtils::isPlainName(name)) {
+        if (words.isEmpty() || !TagUtils::isVariableName(name)) {
             throw TagUtils::formError(QStringLiteral("cycle"),
                                       QStringLiteral("cycle value [value ...] [as name [silent]]"), tagContent);
         }

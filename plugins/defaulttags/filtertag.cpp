@@ -85,7 +85,7 @@ void FilterNode::render(OutputStream *stream, Context *c) const
     const QString body = TagUtils::renderToString(m_body, stream, c);
     QVariant result;
     {
-        TagUtils::ScopeGuard scope(c);
+        Context::Scope scope(c);
         c->insert(bodyName(), QVariant::fromValue(SafeString(body, SafeString::Safe)));
         for (int i = 0; i < m_arguments.size(); ++i) {
             QVariant argument = m_arguments.at(i).resolve(c);
@@ -125,7 +125,6 @@ Node *FilterNodeFactory::getNode(const QString &tagContent, Parser *p) const
     if (!arguments.isEmpty())
         expression = FilterExpression(FilterNode::bodyName() + QLatin1Char('|') + rewritten, p);
     auto *node = new FilterNode(expression, arguments, p);
-    node->setBody(p->parse(node, QStringLiteral("endfilter")));
-    TagUtils::requireBareClosingTag(p->takeNextToken(), QStringLiteral("endfilter"));
+    node->setBody(p->parseBody(node, QStringLiteral("endfilter")));
     return node;
 }

@@ -39,7 +39,7 @@ Node *FirstOfNodeFactory::getNode(const QString &tagContent, Parser *p) const
         name = words.last();
         words.resize(words.size() - 2);
     }
-    if (words.isEmpty() || (!name.isEmpty() && !TagUtils::isPlainName(name)))
+    if (words.isEmpty() || (!name.isEmpty() && !TagUtils::isVariableName(name)))
         throw TagUtils::formError(QStringLiteral("firstof"), QStringLiteral("firstof a [b ...] [as name]"), tagContent);
     return new FirstOfNode(getFilterExpressionList(words, p), name, p);
 }

@@ -172,7 +172,7 @@ void ForNode::renderLoop(const QVariantList &items, OutputStream *stream, Contex
     // still around; then that copy keeps its values and the loop writes to a fresh copy.
     LoopHash loop = takeLoopHash(c->lookup(forloopKey()));
     {
-        TagUtils::ScopeGuard scope(c);
+        Context::Scope scope(c);
         const int count = items.size();
         const bool unpack = m_loopVars.size() > 1;
         for (int i = 0; i < count; ++i) {
@@ -220,7 +220,7 @@ Node *ForNodeFactory::getNode(const QString &tagContent, Parser *p) const
     QStringList loopVars;
     for (const QString &name : names) {
         const QString trimmed = name.trimmed();
-        if (!TagUtils::isPlainName(trimmed)) {
+        if (!TagUtils::isVariableName(trimmed)) {
             throw TagUtils::argumentError(QStringLiteral("for"),
                                           QStringLiteral("has an invalid loop variable '%1'").arg(trimmed),
                                           tagContent);
@@ -229,18 +229,7 @@ Node *ForNodeFactory::getNode(const QString &tagContent, Parser *p) const
     }
 
     auto *node = new ForNode(loopVars, FilterExpression(words.last(), p), reversed, p);
-    // Stop lists are built once, not per tag.
-    static const QStringList stops{QStringLiteral("empty"), QStringLiteral("endfor")};
-    static const QStringList endOnly{QStringLiteral("endfor")};
-    const NodeList loopBody = p->parse(node, stops);
-    Token closing = p->takeNextToken();
-    NodeList emptyBody;
-    if (TagUtils::command(closing) == QLatin1String("empty")) {
-        TagUtils::requireBareClosingTag(closing, QStringLiteral("empty"));
-        emptyBody = p->parse(node, endOnly);
-        closing = p->takeNextToken();
-    }
-    TagUtils::requireBareClosingTag(closing, QStringLiteral("endfor"));
+    const auto [loopBody, emptyBody] = p->parseBodies(node, QStringLiteral("empty"), QStringLiteral("endfor"));
     node->setBodies(loopBody, emptyBody);
     return node;
 }

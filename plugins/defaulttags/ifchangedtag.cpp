@@ -75,15 +75,8 @@ Node *IfChangedNodeFactory::getNode(const QString &tagContent, Parser *p) const
     QStringList words = smartSplit(tagContent);
     words.removeFirst();
     auto *node = new IfChangedNode(getFilterExpressionList(words, p), p);
-    const NodeList changedBody = p->parse(node, QStringList{QStringLiteral("else"), QStringLiteral("endifchanged")});
-    Token closing = p->takeNextToken();
-    NodeList unchangedBody;
-    if (TagUtils::command(closing) == QLatin1String("else")) {
-        TagUtils::requireBareClosingTag(closing, QStringLiteral("else"));
-        unchangedBody = p->parse(node, QStringLiteral("endifchanged"));
-        closing = p->takeNextToken();
-    }
-    TagUtils::requireBareClosingTag(closing, QStringLiteral("endifchanged"));
+    const auto [changedBody, unchangedBody] =
+        p->parseBodies(node, QStringLiteral("else"), QStringLiteral("endifchanged"));
     node->setBodies(changedBody, unchangedBody);
     return node;
 }

@@ -42,16 +42,7 @@ Node *IfEqualNodeFactory::getNode(const QString &tagContent, Parser *p) const
         throw TagUtils::formError(tag, tag + QStringLiteral(" a b"), tagContent);
 
     auto *node = new IfEqualNode(FilterExpression(words.at(1), p), FilterExpression(words.at(2), p), m_negate, p);
-    const QString endTag = QStringLiteral("end") + tag;
-    const NodeList trueBody = p->parse(node, QStringList{QStringLiteral("else"), endTag});
-    Token closing = p->takeNextToken();
-    NodeList falseBody;
-    if (TagUtils::command(closing) == QLatin1String("else")) {
-        TagUtils::requireBareClosingTag(closing, QStringLiteral("else"));
-        falseBody = p->parse(node, endTag);
-        closing = p->takeNextToken();
-    }
-    TagUtils::requireBareClosingTag(closing, endTag);
+    const auto [trueBody, falseBody] = p->parseBodies(node, QStringLiteral("else"), QStringLiteral("end") + tag);
     node->setBodies(trueBody, falseBody);
     return node;
 }

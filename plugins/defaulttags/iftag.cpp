@@ -45,9 +45,8 @@ Node *IfNodeFactory::getNode(const QString &tagContent, Parser *p) const
     QStringList words = smartSplit(tagContent);
     QString tag = words.takeFirst();
     QString content = tagContent;
-    // Stop lists are built once, not per tag.
+    // The stop list is built once, not per tag.
     static const QStringList stops{QStringLiteral("elif"), QStringLiteral("else"), QStringLiteral("endif")};
-    static const QStringList endOnly{QStringLiteral("endif")};
     for (;;) {
         node->addBranch(words, p, tag, content);
         node->setBody(p->parse(node, stops));
@@ -62,8 +61,7 @@ Node *IfNodeFactory::getNode(const QString &tagContent, Parser *p) const
         if (cmd == QLatin1String("else")) {
             TagUtils::requireBareClosingTag(closing, cmd);
             node->addElseBranch();
-            node->setBody(p->parse(node, endOnly));
-            TagUtils::requireBareClosingTag(p->takeNextToken(), QStringLiteral("endif"));
+            node->setBody(p->parseBody(node, QStringLiteral("endif")));
             return node;
         }
         TagUtils::requireBareClosingTag(closing, cmd);

@@ -31,7 +31,7 @@ Node *NowNodeFactory::getNode(const QString &tagContent, Parser *p) const
     const QStringList words = smartSplit(tagContent);
     if (words.size() == 2)
         return new NowNode(FilterExpression(words.at(1), p), QString(), p);
-    if (words.size() == 4 && words.at(2) == QLatin1String("as") && TagUtils::isPlainName(words.at(3)))
+    if (words.size() == 4 && words.at(2) == QLatin1String("as") && TagUtils::isVariableName(words.at(3)))
         return new NowNode(FilterExpression(words.at(1), p), words.at(3), p);
     throw TagUtils::formError(QStringLiteral("now"), QStringLiteral("now \"format\" [as name]"), tagContent);
 }

@@ -44,7 +44,7 @@ void RangeNode::render(OutputStream *stream, Context *c) const
         || (m_step.isValid() && !Numbers::toInteger(m_step.resolve(c), &step)) || step == 0) {
         return;
     }
-    TagUtils::ScopeGuard scope(c);
+    Context::Scope scope(c);
     // Counting the iterations first keeps the loop free of overflow near the ends of the 64-bit range.
     const quint64 distance = step > 0 ? (end > start ? quint64(end) - quint64(start) : 0)
                                       : (start > end ? quint64(start) - quint64(end) : 0);
@@ -68,7 +68,7 @@ Node *RangeNodeFactory::getNode(const QString &tagContent, Parser *p) const
     const QStringList words = smartSplit(tagContent);
     const int args = words.size() - 3;
     if (args < 1 || args > 3 || words.at(words.size() - 2) != QLatin1String("as")
-        || !TagUtils::isPlainName(words.last())) {
+        || !TagUtils::isVariableName(words.last())) {
         throw TagUtils::formError(QStringLiteral("range"), QStringLiteral("range [start] end [step] as name"),
                                   tagContent);
     }
@@ -87,7 +87,6 @@ Node *RangeNodeFactory::getNode(const QString &tagContent, Parser *p) const
             throw TagUtils::argumentError(QStringLiteral("range"), QStringLiteral("step must not be 0"), tagContent);
     }
     auto *node = new RangeNode(start, end, step, words.last(), p);
-    node->setBody(p->parse(node, QStringLiteral("endrange")));
-    TagUtils::requireBareClosingTag(p->takeNextToken(), QStringLiteral("endrange"));
+    node->setBody(p->parseBody(node, QStringLiteral("endrange")));
     return node;
 }

@@ -52,7 +52,7 @@ Node *RegroupNodeFactory::getNode(const QString &tagContent, Parser *p) const
 {
     const QStringList words = smartSplit(tagContent);
     if (words.size() != 6 || words.at(2) != QLatin1String("by") || words.at(4) != QLatin1String("as")
-        || !TagUtils::isPlainName(words.at(5))) {
+        || !TagUtils::isVariableName(words.at(5))) {
         throw TagUtils::formError(QStringLiteral("regroup"), QStringLiteral("regroup list by attribute as name"),
                                   tagContent);
     }

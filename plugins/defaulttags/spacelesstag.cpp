@@ -63,7 +63,6 @@ Node *SpacelessNodeFactory::getNode(const QString &tagContent, Parser *p) const
     if (tagContent != QLatin1String("spaceless"))
         throw TagUtils::argumentError(QStringLiteral("spaceless"), QStringLiteral("takes no arguments"), tagContent);
     auto *node = new SpacelessNode(p);
-    node->setBody(p->parse(node, QStringLiteral("endspaceless")));
-    TagUtils::requireBareClosingTag(p->takeNextToken(), QStringLiteral("endspaceless"));
+    node->setBody(p->parseBody(node, QStringLiteral("endspaceless")));
     return node;
 }

@@ -51,7 +51,7 @@ Node *WidthRatioNodeFactory::getNode(const QString &tagContent, Parser *p) const
 {
     QStringList words = smartSplit(tagContent);
     QString name;
-    if (words.size() == 6 && words.at(4) == QLatin1String("as") && TagUtils::isPlainName(words.at(5))) {
+    if (words.size() == 6 && words.at(4) == QLatin1String("as") && TagUtils::isVariableName(words.at(5))) {
         name = words.at(5);
         words.resize(4);
     }

@@ -27,7 +27,7 @@ void WithNode::render(OutputStream *stream, Context *c) const
     QVarLengthArray<QVariant, 4> values;
     for (const auto &binding : m_bindings)
         values.append(binding.second.resolve(c));
-    TagUtils::ScopeGuard scope(c);
+    Context::Scope scope(c);
     for (int i = 0; i < m_bindings.size(); ++i)
         c->insert(m_bindings.at(i).first, values.at(i));
     m_body.render(stream, c);
@@ -42,7 +42,7 @@ Node *WithNodeFactory::getNode(const QString &tagContent, Parser *p) const
                                    tagContent);
     };
     if (words.size() == 4 && words.at(2) == QLatin1String("as")) {
-        if (!TagUtils::isPlainName(words.at(3)))
+        if (!TagUtils::isVariableName(words.at(3)))
             throw fail();
         bindings.append({words.at(3), FilterExpression(words.at(1), p)});
     } else {
@@ -51,14 +51,12 @@ Node *WithNodeFactory::getNode(const QString &tagContent, Parser *p) const
         for (int i = 1; i < words.size(); ++i) {
             const QString &word = words.at(i);
             const int eq = word.indexOf(QLatin1Char('='));
-            if (eq <= 0 || eq == word.size() - 1 || !TagUtils::isPlainName(word.left(eq)))
+            if (eq <= 0 || eq == word.size() - 1 || !TagUtils::isVariableName(word.left(eq)))
                 throw fail();
             bindings.append({word.left(eq), FilterExpression(word.mid(eq + 1), p)});
         }
     }
     auto *node = new WithNode(bindings, p);
-    static const QStringList endOnly{QStringLiteral("endwith")};
-    node->setBody(p->parse(node, endOnly));
-    TagUtils::requireBareClosingTag(p->takeNextToken(), QStringLiteral("endwith"));
+    node->setBody(p->parseBody(node, QStringLiteral("endwith")));
     return node;
 }

@@ -42,7 +42,7 @@ QString takeAsName(QStringList *words, const QString &tag, const QString &form, 
     if (words->size() < 2 || words->at(words->size() - 2) != QLatin1String("as"))
         return QString();
     const QString name = words->last();
-    if (!TagUtils::isPlainName(name))
+    if (!TagUtils::isVariableName(name))
         throw TagUtils::formError(tag, form, content);
     words->resize(words->size() - 2);
     return name;

@@ -7,27 +7,9 @@
 #include <quillet/context.h>
 #include <quillet/parser.h>
 
+#include <QtCore/QScopeGuard>
+
 using namespace Quillet;
-
-namespace
-{
-class LocaleGuard
-{
-public:
-    LocaleGuard(const QSharedPointer<AbstractLocalizer> &localizer, const QString &locale)
-        : m_localizer(localizer)
-    {
-        m_localizer->pushLocale(locale);
-    }
-    ~LocaleGuard() { m_localizer->popLocale(); }
-    LocaleGuard(const LocaleGuard &) = delete;
-    LocaleGuard &operator=(const LocaleGuard &) = delete;
-
-private:
-    // Held so that the localizer outlives the body even if the body replaced the context's localizer.
-    QSharedPointer<AbstractLocalizer> m_localizer;
-};
-} // namespace
 
 WithLocaleNode::WithLocaleNode(const FilterExpression &locale, QObject *parent)
     : Node(parent)
@@ -42,7 +24,10 @@ void WithLocaleNode::setBody(const NodeList &body)
 
 void WithLocaleNode::render(OutputStream *stream, Context *c) const
 {
-    LocaleGuard guard(c->localizer(), TagUtils::plainText(m_locale.resolve(c)));
+    // The localizer is held, so that the one pushed to is popped even if the body replaced the context's.
+    const QSharedPointer<AbstractLocalizer> localizer = c->localizer();
+    localizer->pushLocale(TagUtils::plainText(m_locale.resolve(c)));
+    const auto pop = qScopeGuard([&localizer] { localizer->popLocale(); });
     m_body.render(stream, c);
 }
 
@@ -54,7 +39,6 @@ Node *WithLocaleNodeFactory::getNode(const QString &tagContent, Parser *p) const
                                   tagContent);
     }
     auto *node = new WithLocaleNode(FilterExpression(words.at(1), p), p);
-    node->setBody(p->parse(node, QStringLiteral("endwith_locale")));
-    TagUtils::requireBareClosingTag(p->takeNextToken(), QStringLiteral("endwith_locale"));
+    node->setBody(p->parseBody(node, QStringLiteral("endwith_locale")));
     return node;
 }

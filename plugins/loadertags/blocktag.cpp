@@ -8,6 +8,8 @@
 #include <quillet/parser.h>
 #include <quillet/util.h>
 
+#include <QtCore/QScopeGuard>
+
 using namespace Quillet;
 
 namespace
@@ -16,31 +18,6 @@ namespace
 // block adds to.
 const char blockNamesProperty[] = "quillet_loadertags_block_names";
 using BlockNames = QSharedPointer<QStringList>;
-
-// Puts the chosen version back on the stack however its render ends, so that later uses of the block (a block
-// inside a loop, a second block.super) find it again.
-class RestoreBlock
-{
-public:
-    RestoreBlock(BlockStack *stack, const QString &name, const BlockNode *block)
-        : m_stack(stack)
-        , m_name(name)
-        , m_block(block)
-    {
-    }
-    ~RestoreBlock()
-    {
-        if (m_block)
-            m_stack->push(m_name, m_block);
-    }
-    RestoreBlock(const RestoreBlock &) = delete;
-    RestoreBlock &operator=(const RestoreBlock &) = delete;
-
-private:
-    BlockStack *m_stack;
-    const QString &m_name;
-    const BlockNode *m_block;
-};
 } // namespace
 
 BlockNode::BlockNode(const QString &name, QObject *parent)
@@ -63,8 +40,13 @@ void BlockNode::render(OutputStream *stream, Context *c) const
 void BlockNode::renderFrom(BlockStack *stack, OutputStream *stream, Context *c) const
 {
     const BlockNode *chosen = stack ? stack->pop(m_name) : nullptr;
-    RestoreBlock restore(stack, m_name, chosen);
-    TagUtils::ScopeGuard scope(c);
+    // The chosen version goes back on the stack however its render ends, so that later uses of the block (a block
+    // inside a loop, a second block.super) find it again.
+    const auto restore = qScopeGuard([stack, chosen, this] {
+        if (chosen)
+            stack->push(m_name, chosen);
+    });
+    Context::Scope scope(c);
     // The context gets a weak reference only: the frame goes when this render ends, whatever holds a copy.
     const auto frame = QSharedPointer<BlockFrame>::create(BlockFrame{stack, m_name, stream, c});
     c->insert(QStringLiteral("block"), QVariant::fromValue(BlockVariable(frame)));

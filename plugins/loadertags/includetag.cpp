@@ -7,6 +7,8 @@
 
 #include <quillet/parser.h>
 
+#include <QtCore/QScopeGuard>
+
 using namespace Quillet;
 
 IncludeNode::IncludeNode(const FilterExpression &name, const QString &expressionText, QObject *parent)
@@ -19,7 +21,10 @@ IncludeNode::IncludeNode(const FilterExpression &name, const QString &expression
 void IncludeNode::render(OutputStream *stream, Context *c) const
 {
     const EnteredTemplate included(this, m_name, m_expressionText, c, QStringLiteral("include"));
-    BlockChainGuard blocks(included.state());
+    // The included template gets block stacks of its own.
+    LoaderState *state = included.state();
+    state->pushChain();
+    const auto popChain = qScopeGuard([state] { state->popChain(); });
     // The node list is rendered here rather than through TemplateImpl::render, which would clear the media
     // recorded so far and keep errors to the included template instead of failing this render.
     included.impl()->nodeList().render(stream, c);

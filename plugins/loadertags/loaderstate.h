@@ -120,21 +120,4 @@ private:
     ChainGuard m_chain; // after m_reference, whose name it enters
 };
 
-// Gives an included template block stacks of its own for the length of a scope.
-class BlockChainGuard
-{
-public:
-    explicit BlockChainGuard(LoaderState *state)
-        : m_state(state)
-    {
-        m_state->pushChain();
-    }
-    ~BlockChainGuard() { m_state->popChain(); }
-    BlockChainGuard(const BlockChainGuard &) = delete;
-    BlockChainGuard &operator=(const BlockChainGuard &) = delete;
-
-private:
-    LoaderState *m_state;
-};
-
 #endif

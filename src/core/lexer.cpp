@@ -3,6 +3,8 @@
 
 #include <QtCore/QStringView>
 
+#include <iterator>
+
 using namespace Quillet;
 
 namespace
@@ -14,9 +16,9 @@ enum State : quint8 {
     Text,            // literal text
     LineStart,       // smart trim only: after a newline, only white space since
     OpenBrace,       // after a '{' in text
+    OpenVariable,    // right after "{{"
     InBlockTag,      // inside "{% ..."
     InComment,       // inside "{# ..."
-    OpenVariable,    // right after "{{"
     InVariable,      // inside "{{ ..."
     BlockClosing,    // after a '%' inside a block tag
     CommentClosing,  // after a '#' inside a comment
@@ -24,6 +26,31 @@ enum State : quint8 {
     TagEnd,          // smart trim only: just after a tag's closing '}'
     TagEndSpace      // smart trim only: white space (no newline) since the tag's '}'
 };
+
+// To the state machine the three kinds of tag differ only in the first character of their closer. One row per
+// kind, in the order of the in-tag states and of the closing states: either state finds its row by its distance
+// from the first of them.
+struct TagKind {
+    State inside;
+    State closing;
+    char16_t closer;
+};
+
+constexpr TagKind tagKinds[] = {
+    {InBlockTag, BlockClosing, u'%'},
+    {InComment, CommentClosing, u'#'},
+    {InVariable, VariableClosing, u'}'},
+};
+
+constexpr bool rowsFollowStates()
+{
+    for (int i = 0; i < int(std::size(tagKinds)); ++i) {
+        if (tagKinds[i].inside != InBlockTag + i || tagKinds[i].closing != BlockClosing + i)
+            return false;
+    }
+    return true;
+}
+static_assert(rowsFollowStates(), "tagKinds must list the tags in the order of their states");
 
 // Index of the first a or b at or after pos, or size. The states that wait
 // for a delimiter do nothing for any other character, so they skip in bulk.
@@ -193,26 +220,6 @@ QList<Token> Lexer::tokenize(bool smartTrim)
                 enterText(state);
             }
             break;
-        case InBlockTag:
-            if (c == u'\n') {
-                afterNewline(state);
-            } else if (c == u'%') {
-                state = BlockClosing;
-            } else {
-                m_position = skipTo(data, m_position + 1, size, u'%', u'\n');
-                continue;
-            }
-            break;
-        case InComment:
-            if (c == u'\n') {
-                afterNewline(state);
-            } else if (c == u'#') {
-                state = CommentClosing;
-            } else {
-                m_position = skipTo(data, m_position + 1, size, u'#', u'\n');
-                continue;
-            }
-            break;
         case OpenVariable:
             if (c == u'%') {
                 markStartSyntax();
@@ -226,16 +233,20 @@ QList<Token> Lexer::tokenize(bool smartTrim)
                 state = InVariable;
             }
             break;
-        case InVariable:
+        case InBlockTag:
+        case InComment:
+        case InVariable: {
+            const TagKind &kind = tagKinds[state - InBlockTag];
             if (c == u'\n') {
                 afterNewline(state);
-            } else if (c == u'}') {
-                state = VariableClosing;
+            } else if (c == kind.closer) {
+                state = kind.closing;
             } else {
-                m_position = skipTo(data, m_position + 1, size, u'}', u'\n');
+                m_position = skipTo(data, m_position + 1, size, kind.closer, u'\n');
                 continue;
             }
             break;
+        }
         // In the closing states the newline test comes first, so a newline
         // never counts as "not '}'": a tag cannot span lines.
         case BlockClosing:
@@ -246,7 +257,7 @@ QList<Token> Lexer::tokenize(bool smartTrim)
             else if (c == u'}')
                 closeTag(state);
             else // back inside the tag that this closer belonged to
-                state = state == BlockClosing ? InBlockTag : state == CommentClosing ? InComment : InVariable;
+                state = tagKinds[state - BlockClosing].inside;
             break;
         case TagEnd:
         case TagEndSpace:

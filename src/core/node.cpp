@@ -22,7 +22,12 @@ using namespace Quillet;
 namespace
 {
 
-// Fresh factories are made for every compilation, so the pattern is compiled once per process.
+// Fresh factories are made for every compilation, so the pattern is compiled once per process. Each match is
+// one item, the first alternative that matches winning ("white space" is the pattern's \s, ASCII only):
+//   item     = { plain } quoted { plain | quoted } | nonSpace { nonSpace }
+//   quoted   = '"' { character - ( '"' | "\" ) | escape } '"' | "'" { character - ( "'" | "\" ) | escape } "'"
+//   escape   = "\" ( character - newline )
+//   plain    = nonSpace - ( '"' | "'" )                  nonSpace = character - white space
 const QRegularExpression &sharedSmartSplitPattern()
 {
     // The runs and loops are possessive: they match exactly what the plain
@@ -31,23 +36,10 @@ const QRegularExpression &sharedSmartSplitPattern()
     // any length splits instead of exhausting the matcher's stack at ~40 KB.
     static const QRegularExpression re = [] {
         QRegularExpression r(QStringLiteral(R"(((?:[^\s\'\"]*+(?:(?:"(?:[^"\\]++|\\.)*+"|'(?:[^'\\]++|\\.)*+')[^\s'"]*+)+)|\S+))"));
-        Q_ASSERT(r.pattern().size() == 80);
         r.optimize();
         return r;
     }();
     return re;
-}
-
-int safeStringTypeId()
-{
-    static const int id = qMetaTypeId<SafeString>();
-    return id;
-}
-
-int metaEnumTypeId()
-{
-    static const int id = qMetaTypeId<MetaEnumVariable>();
-    return id;
 }
 
 void writeEscapedIfNeeded(OutputStream *stream, const SafeString &s, bool autoEscape)
@@ -63,7 +55,7 @@ void writeEscapedIfNeeded(OutputStream *stream, const SafeString &s, bool autoEs
 template<typename Integer>
 void writeInteger(OutputStream *stream, const QVariant &input, bool autoEscape)
 {
-    if (autoEscape && !OutputStreamPrivate::escapesHtml(stream)) {
+    if (autoEscape && !OutputStreamPrivate::isPlainOutputStream(stream)) {
         writeEscapedIfNeeded(stream, getSafeString(input), autoEscape);
         return;
     }
@@ -124,7 +116,7 @@ void Node::streamValueInContext(OutputStream *stream, const QVariant &input, Con
         writeEscapedIfNeeded(stream, toString(*static_cast<const QVariantList *>(input.constData())), c->autoEscape());
         return;
     }
-    if (type == metaEnumTypeId()) {
+    if (type == metaEnumVariableTypeId()) {
         const int value = static_cast<const MetaEnumVariable *>(input.constData())->value;
         if (value >= 0)
             (*stream) << QString::number(value);

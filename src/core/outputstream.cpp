@@ -191,7 +191,7 @@ void OutputStreamPrivate::write(OutputStream *stream, QStringView text)
         Quillet::write(stream->m_stream, text);
 }
 
-bool OutputStreamPrivate::escapesHtml(const OutputStream *stream)
+bool OutputStreamPrivate::isPlainOutputStream(const OutputStream *stream)
 {
     return typeid(*stream) == typeid(OutputStream);
 }
@@ -201,7 +201,7 @@ void OutputStreamPrivate::writeEscaped(OutputStream *stream, const QString &text
     QTextStream *textStream = stream->m_stream;
     if (!textStream)
         return;
-    if (!escapesHtml(stream)) {
+    if (!isPlainOutputStream(stream)) {
         Quillet::write(textStream, stream->escape(text));
         return;
     }

@@ -18,7 +18,7 @@ public:
 
     // Whether the stream is a plain OutputStream, whose escape() is known: it changes nothing but the five
     // characters it replaces. A subclass may escape anything.
-    static bool escapesHtml(const OutputStream *stream);
+    static bool isPlainOutputStream(const OutputStream *stream);
 
     // What (*stream) << stream->escape(text) writes. For a plain OutputStream the escaped text goes straight
     // into the output when it has the room, without an escaped copy.

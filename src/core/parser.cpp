@@ -8,6 +8,8 @@
 #include <quillet/taglibraryinterface.h>
 #include <quillet/template.h>
 
+#include "values/filtererrors_p.h"
+
 #include <QtCore/QHash>
 
 #include <algorithm>
@@ -66,9 +68,9 @@ Exception noClosingTagError(const QString &tag)
     return Exception(UnclosedBlockTagError, QStringLiteral("No closing tag found for %1").arg(tag));
 }
 
-Exception unknownFilterError(const QString &name)
+Exception closingTagArgumentsError(const QString &tag, const QString &content)
 {
-    return Exception(UnknownFilterError, QStringLiteral("Unknown filter: %1").arg(name));
+    return Exception(TagSyntaxError, QStringLiteral("'%1' tag takes no arguments: %2").arg(tag, content));
 }
 
 Exception appearedTwiceError(const char *className)
@@ -127,6 +129,7 @@ public:
     AbstractNodeFactory *nodeFactory(const QString &name) const;
     QSharedPointer<Filter> filter(const QString &name) const;
     NodeList parse(QObject *parent, const QStringList &stopAt);
+    void takeBareTag(const QString &tag);
     void extendNodeList(NodeList &list, Node *node) const;
 
     Q_DECLARE_PUBLIC(Parser)
@@ -349,6 +352,14 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
     return nodeList;
 }
 
+// Takes the closing tag @p tag that a body parse stopped at: "{% endif x %}" is a mistake worth reporting.
+void ParserPrivate::takeBareTag(const QString &tag)
+{
+    const Token token = m_tokens.at(m_next++);
+    if (token.content != tag)
+        throw closingTagArgumentsError(tag, token.content);
+}
+
 Parser::Parser(const QList<Token> &tokenList, QObject *parent)
     : QObject(parent)
     , d_ptr(new ParserPrivate(this, tokenList))
@@ -391,6 +402,27 @@ NodeList Parser::parse(Node *parent, const QString &stopAt)
 {
     Q_D(Parser);
     return d->parse(parent, QStringList{stopAt});
+}
+
+NodeList Parser::parseBody(Node *parent, const QString &endTag)
+{
+    Q_D(Parser);
+    const NodeList body = d->parse(parent, QStringList{endTag});
+    d->takeBareTag(endTag);
+    return body;
+}
+
+Parser::Bodies Parser::parseBodies(Node *parent, const QString &middleTag, const QString &endTag)
+{
+    Q_D(Parser);
+    Bodies bodies;
+    bodies.main = d->parse(parent, QStringList{middleTag, endTag});
+    if (d->m_tokens.at(d->m_next).content.section(QLatin1Char(' '), 0, 0) == middleTag) {
+        d->takeBareTag(middleTag);
+        bodies.alternative = d->parse(parent, QStringList{endTag});
+    }
+    d->takeBareTag(endTag);
+    return bodies;
 }
 
 void Parser::skipPast(const QString &tag)

@@ -1,6 +1,7 @@
 // FilterExpression: parsing "variable|filter:argument|..." and applying the filter chain.
 #include <quillet/filterexpression.h>
 
+#include "values/filtererrors_p.h"
 #include "values/util_p.h"
 #include "values/variable_p.h"
 #include "values/variant_p.h"
@@ -103,6 +104,16 @@ public:
 namespace
 {
 
+// Each match of the pattern is one piece of the expression, the alternatives tried in this order ("^": only
+// at the very start of the text; letters and digits are ASCII):
+//   piece     = ^constant | ^localized | ^name | number | filter | ":" argument
+//   argument  = constant | localized | name | number | filter
+//   constant  = '"' { character - ( '"' | "\" ) | escape } '"' | "'" { character - ( "'" | "\" ) | escape } "'"
+//   escape    = "\" ( character - newline )
+//   localized = "_(" ( constant | number | name ) ")"
+//   name      = nameChar { nameChar }                            nameChar = letter | digit | "_" | "."
+//   number    = [ "-" | "+" | "." ] digit { digit | "." | "e" }
+//   filter    = "|" wordChar { wordChar }                        wordChar = letter | digit | "_"
 QString buildPattern()
 {
     // Possessive runs and loops match what plain ones would (what follows them
@@ -126,7 +137,6 @@ QString buildPattern()
         + QLatin1Char('|') + number + QLatin1Char('|') + filterSep + QLatin1String("\\w+|") + argSep
         + QLatin1String("(?:") + constant + QLatin1Char('|') + localized + QLatin1Char('|') + name + QLatin1Char('|')
         + number + QLatin1Char('|') + filterSep + QLatin1String("\\w+)");
-    Q_ASSERT(pattern.size() == 644);
     return pattern;
 }
 
@@ -155,7 +165,7 @@ bool isNameChar(char16_t u)
 }
 
 // Only characters of the pattern's name alternative.
-bool isPlainName(const QString &text)
+bool holdsNameCharactersOnly(const QString &text)
 {
     for (const QChar ch : text) {
         if (!isNameChar(ch.unicode()))
@@ -224,17 +234,6 @@ Exception missingArgumentError(const QString &filterName)
     return Exception(EmptyVariableError, QStringLiteral("Missing argument to filter: %1").arg(filterName));
 }
 
-Exception unknownFilterError(const QString &filterName)
-{
-    return Exception(UnknownFilterError, QStringLiteral("Unknown filter: %1").arg(filterName));
-}
-
-int safeStringTypeId()
-{
-    static const int id = qMetaTypeId<SafeString>();
-    return id;
-}
-
 // The argument as filters receive it: text as a SafeString, marked safe when
 // it was written as a literal; other values (numbers, lists, objects, empty
 // text) as they resolved.
@@ -271,7 +270,7 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
 
     // Most expressions are a bare name or number. The pattern would take such
     // a text whole through its name alternative, so the match is skipped.
-    if (isPlainName(varString)) {
+    if (holdsNameCharactersOnly(varString)) {
         if (!varString.isEmpty())
             d->m_variable = Variable(varString);
         d->keepNames();

@@ -29,18 +29,6 @@ namespace Quillet
 namespace
 {
 
-int safeStringTypeId()
-{
-    static const int id = qMetaTypeId<SafeString>();
-    return id;
-}
-
-int metaEnumVariableTypeId()
-{
-    static const int id = qMetaTypeId<MetaEnumVariable>();
-    return id;
-}
-
 const QString &textOf(const QVariant &v)
 {
     return static_cast<const SafeString *>(v.constData())->string();

@@ -1,6 +1,9 @@
-// Reading a QVariant's type without a library call.
+// Reading a QVariant's type without a library call, and the ids of the library's own types to compare it with.
 #ifndef QUILLET_VARIANT_P_H
 #define QUILLET_VARIANT_P_H
+
+#include <quillet/metatype.h>
+#include <quillet/safestring.h>
 
 #include <QtCore/QVariant>
 
@@ -12,6 +15,19 @@ namespace Quillet
 inline int typeIdOf(const QVariant &v)
 {
     return v.data_ptr().typeId();
+}
+
+// Looked up once per process: rendering compares nearly every value's type with them.
+inline int safeStringTypeId()
+{
+    static const int id = qMetaTypeId<SafeString>();
+    return id;
+}
+
+inline int metaEnumVariableTypeId()
+{
+    static const int id = qMetaTypeId<MetaEnumVariable>();
+    return id;
 }
 
 } // namespace Quillet

@@ -1,11 +1,15 @@
 // Tests of Context (scopes, lookups, copies, settings) and RenderContext (per-node render data).
 #include <quillet/context.h>
+#include <quillet/exception.h>
+#include <quillet/node.h>
+#include <quillet/outputstream.h>
 #include <quillet/rendercontext.h>
 #include <quillet/safestring.h>
 
 #include "l10n/nulllocalizer_p.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QTextStream>
 #include <QtTest/QTest>
 
 using namespace Quillet;
@@ -32,6 +36,30 @@ Node *mutableFakeNode(const int &slot)
     return const_cast<Node *>(fakeNode(slot));
 }
 
+// Binds "x" and "inner" in a scope of its own around its body, as block tags do.
+class ScopedNode : public Node
+{
+public:
+    void render(OutputStream *stream, Context *c) const override
+    {
+        Context::Scope scope(c);
+        c->insert(QStringLiteral("x"), 2);
+        c->insert(QStringLiteral("inner"), true);
+        body.render(stream, c);
+    }
+    NodeList body;
+};
+
+// Fails its render, as a filter may.
+class ThrowingNode : public Node
+{
+public:
+    void render(OutputStream *, Context *c) const override
+    {
+        throw Exception(TagSyntaxError, QStringLiteral("failed at x = %1").arg(c->lookup(QStringLiteral("x")).toInt()));
+    }
+};
+
 } // namespace
 
 class TestContext : public QObject
@@ -52,6 +80,7 @@ private Q_SLOTS:
     void localizerNeverNull();
     void externalMedia();
     void unbalancedScopes();
+    void scopeEndsWithRender();
 
     void renderContextData();
     void renderContextNestedRenders();
@@ -305,6 +334,37 @@ void TestContext::unbalancedScopes()
     QCOMPARE(c.stackHash(0).size(), 1);
     c.push();
     QCOMPARE(c.lookup(QStringLiteral("b")), QVariant(2));
+}
+
+void TestContext::scopeEndsWithRender()
+{
+    Context c(QVariantHash{{QStringLiteral("x"), 1}});
+    QString text;
+    QTextStream textStream(&text);
+    OutputStream stream(&textStream);
+    const auto checkOuterScopeOnly = [&c] {
+        QCOMPARE(c.lookup(QStringLiteral("x")), QVariant(1));
+        QVERIFY(!c.lookup(QStringLiteral("inner")).isValid());
+        QCOMPARE(c.stackHash(0), (QVariantHash{{QStringLiteral("x"), 1}}));
+        QVERIFY(c.stackHash(1).isEmpty());
+    };
+
+    ScopedNode outer;
+    outer.render(&stream, &c);
+    checkOuterScopeOnly();
+
+    // Two scopes deep when the exception passes through.
+    ScopedNode inner;
+    ThrowingNode thrower;
+    inner.body.append(&thrower);
+    outer.body.append(&inner);
+    try {
+        outer.render(&stream, &c);
+        QFAIL("the render did not throw");
+    } catch (const Exception &e) {
+        QCOMPARE(e.message(), QStringLiteral("failed at x = 2"));
+    }
+    checkOuterScopeOnly();
 }
 
 void TestContext::renderContextData()

@@ -635,6 +635,8 @@ void TestDefaultTags::syntaxErrors_data()
           "Invalid block tag on line 0: 'elif', expected 'endif', line 0, t");
     error("else with argument", "{% if a %}{% else b %}{% endif %}", TagSyntaxError,
           "'else' tag takes no arguments: else b, line 0, t");
+    error("endif after else with argument", "{% if a %}{% else %}{% endif x %}", TagSyntaxError,
+          "'endif' tag takes no arguments: endif x, line 0, t");
     error("if unclosed", "{% if a %}x", UnclosedBlockTagError,
           "Unclosed tag in template t. Expected one of: (elif else endif), line 0, t");
     error("if unknown filter", "{% if a|nosuch %}{% endif %}", UnknownFilterError, "Unknown filter: nosuch, line 0, t");
@@ -648,12 +650,22 @@ void TestDefaultTags::syntaxErrors_data()
           "'for' tag has an invalid loop variable '': for x, in list, line 0, t");
     error("endfor with argument", "{% for x in list %}{% endfor x %}", TagSyntaxError,
           "'endfor' tag takes no arguments: endfor x, line 0, t");
+    error("empty with argument", "{% for x in list %}{% empty x %}{% endfor %}", TagSyntaxError,
+          "'empty' tag takes no arguments: empty x, line 0, t");
+    error("empty twice", "{% for x in list %}{% empty %}{% empty %}{% endfor %}", InvalidBlockTagError,
+          "Invalid block tag on line 0: 'empty', expected 'endfor', line 0, t");
     error("for unclosed", "{% for x in list %}{% empty %}", UnclosedBlockTagError,
           "Unclosed tag in template t. Expected one of: (endfor), line 0, t");
     error("ifequal one operand", "{% ifequal a %}{% endifequal %}", TagSyntaxError,
           "'ifequal' statements should use the form 'ifequal a b': ifequal a, line 0, t");
     error("ifnotequal three operands", "{% ifnotequal a b c %}{% endifnotequal %}", TagSyntaxError,
           "'ifnotequal' statements should use the form 'ifnotequal a b': ifnotequal a b c, line 0, t");
+    error("endifnotequal with argument", "{% ifnotequal a b %}{% endifnotequal x %}", TagSyntaxError,
+          "'endifnotequal' tag takes no arguments: endifnotequal x, line 0, t");
+    error("ifchanged else with argument", "{% ifchanged %}{% else x %}{% endifchanged %}", TagSyntaxError,
+          "'else' tag takes no arguments: else x, line 0, t");
+    error("endwith with argument", "{% with a=1 %}{% endwith a %}", TagSyntaxError,
+          "'endwith' tag takes no arguments: endwith a, line 0, t");
     error("with nothing", "{% with %}{% endwith %}", TagSyntaxError,
           "'with' statements should use the form 'with name=value [name=value ...]': with, line 0, t");
     error("with missing value", "{% with a= %}{% endwith %}", TagSyntaxError,

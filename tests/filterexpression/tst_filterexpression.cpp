@@ -100,6 +100,15 @@ void TestFilterExpression::parse_data()
                                                << QStringList{"foo"} << QStringList{"arg", "upper"};
     QTest::newRow("localized argument") << "foo|arg:_(\"x\")" << true << QVariant() << QStringList{"foo"}
                                         << QStringList{"arg"};
+    // The other forms of a localized operand, and a number argument that is not a name.
+    QTest::newRow("localized single-quoted") << "_('Hi')" << true
+                                             << QVariant::fromValue(SafeString(QStringLiteral("Hi"), true)) << none
+                                             << none;
+    QTest::newRow("localized number") << "_(-5)" << true << QVariant(-5) << none << none;
+    QTest::newRow("localized name") << "_(foo.bar)|upper" << true << QVariant() << QStringList{"foo", "bar"}
+                                    << QStringList{"upper"};
+    QTest::newRow("signed number argument") << "foo|arg:-1" << true << QVariant() << QStringList{"foo"}
+                                            << QStringList{"arg"};
 }
 
 void TestFilterExpression::parse()
@@ -155,6 +164,13 @@ void TestFilterExpression::errors_data()
                                              << "Could not parse the remainder, | from a|";
     QTest::newRow("unterminated argument") << "a|arg:\"x" << int(TagSyntaxError)
                                            << "Could not parse the remainder, :\"x from a|arg:\"x";
+    // Constants, localized operands and names match only at the start of the text.
+    QTest::newRow("constant after the start") << "a\"x\"" << int(TagSyntaxError)
+                                              << "Could not parse the remainder, \"x\" from a\"x\"";
+    QTest::newRow("localized after the start") << "-1_(x)" << int(TagSyntaxError)
+                                               << "Could not parse the remainder, _(x) from -1_(x)";
+    QTest::newRow("name after the start") << "-1x" << int(TagSyntaxError)
+                                          << "Could not parse the remainder, x from -1x";
     QTest::newRow("first error wins") << "x|nosuch:'a':'b'" << int(UnknownFilterError) << "Unknown filter: nosuch";
 }
 

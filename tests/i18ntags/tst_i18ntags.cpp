@@ -292,6 +292,8 @@ void TestI18nTags::syntaxErrors_data()
           "l10n_money 1 \"EUR\" 2, line 0, t");
     error("with_locale nothing", "{% with_locale %}{% endwith_locale %}",
           "'with_locale' statements should use the form 'with_locale \"locale\"': with_locale, line 0, t");
+    error("endwith_locale with argument", "{% with_locale \"de\" %}{% endwith_locale x %}",
+          "'endwith_locale' tag takes no arguments: endwith_locale x, line 0, t");
     error("with_locale unclosed", "{% with_locale \"de\" %}",
           "Unclosed tag in template t. Expected one of: (endwith_locale), line 0, t");
     error("tags need loading", "{% i18n \"a\" %}",

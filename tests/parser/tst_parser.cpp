@@ -1,13 +1,41 @@
-// Parser: error messages with line and template name, stop lists, token call-backs and library loading.
+// Parser: error messages with line and template name, stop lists, token call-backs, body helpers and library loading.
 #include <quillet/context.h>
 #include <quillet/engine.h>
+#include <quillet/exception.h>
 #include <quillet/filter.h>
+#include <quillet/outputstream.h>
 #include <quillet/parser.h>
 #include <quillet/template.h>
 
+#include "core/lexer_p.h"
+
+#include <QtCore/QTextStream>
 #include <QtTest/QTest>
 
 using namespace Quillet;
+
+namespace
+{
+
+// The node a factory would parse bodies for.
+class HostNode : public Node
+{
+public:
+    void render(OutputStream *, Context *) const override {}
+};
+
+QString rendered(const NodeList &nodes)
+{
+    QString text;
+    QTextStream textStream(&text);
+    OutputStream stream(&textStream);
+    Context c;
+    nodes.render(&stream, &c);
+    textStream.flush();
+    return text;
+}
+
+} // namespace
 
 class TestParser : public QObject
 {
@@ -24,6 +52,10 @@ private Q_SLOTS:
     void laterLibraryWins();
     void loadLibReplacesEarlierTags();
     void tokenStream();
+    void bodies_data();
+    void bodies();
+    void bodyErrors_data();
+    void bodyErrors();
     void nestingLimit();
     void sharedFilters();
 
@@ -223,6 +255,94 @@ void TestParser::tokenStream()
     QVERIFY(!p.hasNextToken());
     p.prependToken({TextToken, 0, QStringLiteral("z")});
     QCOMPARE(p.parse(&t).size(), 1);
+}
+
+// parseBody() with an empty middle tag, parseBodies(…, "else", "end") otherwise.
+void TestParser::bodies_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("middleTag");
+    QTest::addColumn<QString>("main");
+    QTest::addColumn<QString>("alternative");
+    QTest::addColumn<QString>("rest");
+
+    QTest::newRow("body") << "a{% end %}b" << "" << "a" << "" << "b";
+    QTest::newRow("no middle tag") << "a{% end %}b" << "else" << "a" << "" << "b";
+    QTest::newRow("middle tag") << "a{% else %}b{% end %}c" << "else" << "a" << "b" << "c";
+    QTest::newRow("empty bodies") << "{% else %}{% end %}" << "else" << "" << "" << "";
+    // The inner block takes its own "alt" and "end".
+    QTest::newRow("nested tag with the same tags") << "a{% block %}b{% alt %}c{% end %}{% else %}d{% end %}"
+                                                   << "else" << "ab/c" << "d" << "";
+}
+
+void TestParser::bodies()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, middleTag);
+    QFETCH(QString, main);
+    QFETCH(QString, alternative);
+    QFETCH(QString, rest);
+
+    TemplateImpl t(m_engine.get());
+    Parser p(Lexer(content).tokenize(false), &t);
+    HostNode host;
+    if (middleTag.isEmpty()) {
+        QCOMPARE(rendered(p.parseBody(&host, QStringLiteral("end"))), main);
+    } else {
+        const Parser::Bodies bodies = p.parseBodies(&host, middleTag, QStringLiteral("end"));
+        QCOMPARE(rendered(bodies.main), main);
+        QCOMPARE(rendered(bodies.alternative), alternative);
+    }
+    QCOMPARE(p.hasNextToken() ? p.takeNextToken().content : QString(), rest);
+}
+
+void TestParser::bodyErrors_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("middleTag");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("end tag with arguments") << "a{% end x %}" << "" << int(TagSyntaxError)
+                                            << "'end' tag takes no arguments: end x";
+    QTest::newRow("end tag with arguments, no middle tag") << "a{% end x %}" << "else" << int(TagSyntaxError)
+                                                           << "'end' tag takes no arguments: end x";
+    QTest::newRow("middle tag with arguments") << "a{% else x %}b{% end %}" << "else" << int(TagSyntaxError)
+                                               << "'else' tag takes no arguments: else x";
+    QTest::newRow("end tag after middle tag with arguments") << "a{% else %}b{% end x %}" << "else"
+                                                             << int(TagSyntaxError)
+                                                             << "'end' tag takes no arguments: end x";
+    QTest::newRow("unclosed body") << "a" << "" << int(UnclosedBlockTagError)
+                                   << "Unclosed tag in template t. Expected one of: (end)";
+    QTest::newRow("unclosed before middle tag") << "a" << "else" << int(UnclosedBlockTagError)
+                                                << "Unclosed tag in template t. Expected one of: (else end)";
+    QTest::newRow("unclosed after middle tag") << "a{% else %}b" << "else" << int(UnclosedBlockTagError)
+                                               << "Unclosed tag in template t. Expected one of: (end)";
+    QTest::newRow("second middle tag") << "a{% else %}b{% else %}c{% end %}" << "else" << int(InvalidBlockTagError)
+                                       << "Invalid block tag on line 0: 'else', expected 'end'";
+}
+
+void TestParser::bodyErrors()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, middleTag);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+
+    TemplateImpl t(m_engine.get());
+    t.setObjectName(QStringLiteral("t"));
+    Parser p(Lexer(content).tokenize(false), &t);
+    HostNode host;
+    try {
+        if (middleTag.isEmpty())
+            p.parseBody(&host, QStringLiteral("end"));
+        else
+            p.parseBodies(&host, middleTag, QStringLiteral("end"));
+        QFAIL("no exception");
+    } catch (const Exception &e) {
+        QCOMPARE(int(e.errorCode()), code);
+        QCOMPARE(e.message(), message);
+    }
 }
 
 void TestParser::nestingLimit()

@@ -35,8 +35,9 @@ QVariant ScriptableContext::lookup(const QString &name)
 
 void ScriptableContext::insert(const QString &name, const QVariant &variant)
 {
+    // The context outlives the wrappers that a script may insert.
     if (m_context)
-        m_context->insert(name, variant);
+        m_context->insert(name, valueFromScript(variant));
 }
 
 void ScriptableContext::push()

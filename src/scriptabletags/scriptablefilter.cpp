@@ -33,6 +33,9 @@ QVariant ScriptableFilter::applyFilter(const QVariant &input, const QVariant &ar
 
     // Declared first, so that the wrappers go only after every value that refers to them.
     CallScopedSafeStrings callWrappers;
+    // What the filter makes (mark_safe() strings and the like) goes with the call.
+    QObject made;
+    const ScriptObjectScope scope(engine, &made);
     QJSValue scriptInput;
     if (input.typeId() == QMetaType::QVariantList) {
         const QVariantList list = input.toList();
@@ -78,9 +81,8 @@ QVariant ScriptableFilter::applyFilter(const QVariant &input, const QVariant &ar
             return QVariant::fromValue(safeString->wrappedString());
         return {};
     }
-    if (value.isVariant())
-        return value.toVariant();
-    if (value.isArray())
-        return value.toVariant();
+    // Items may be wrappers that go with this call.
+    if (value.isVariant() || value.isArray())
+        return valueFromScript(value.toVariant());
     return {};
 }

@@ -48,7 +48,7 @@ QJSValue ScriptableHelperFunctions::ScriptableFilterExpressionConstructor(const 
 {
     if (!m_scriptEngine)
         return {};
-    auto object = std::make_unique<ScriptableFilterExpression>(m_scriptEngine.data());
+    auto object = std::make_unique<ScriptableFilterExpression>(m_scriptEngine.data(), scriptObjectOwner(m_scriptEngine));
     try {
         object->init(name, qobject_cast<Parser *>(parserObj));
     } catch (const Exception &e) {
@@ -88,7 +88,10 @@ QJSValue ScriptableHelperFunctions::ScriptableNodeConstructor(QJSValue callConte
     }
     const QJSValue renderFunction = scriptObject.property(QStringLiteral("render"));
 
-    auto *node = new ScriptableNode(m_scriptEngine);
+    // Outside any scope (the top level of a library file) the script engine
+    // keeps it, as the collector does not free parented objects.
+    QObject *owner = scriptObjectOwner(m_scriptEngine);
+    auto *node = new ScriptableNode(owner ? owner : m_scriptEngine.data());
     node->setObjectName(constructorName);
     node->setScriptEngine(m_scriptEngine);
     node->setScriptObject(scriptObject, renderFunction);
@@ -99,7 +102,7 @@ QJSValue ScriptableHelperFunctions::ScriptableVariableConstructor(const QString 
 {
     if (!m_scriptEngine)
         return {};
-    auto object = std::make_unique<ScriptableVariable>(m_scriptEngine.data());
+    auto object = std::make_unique<ScriptableVariable>(m_scriptEngine.data(), scriptObjectOwner(m_scriptEngine));
     try {
         object->init(name);
     } catch (const Exception &e) {
@@ -118,5 +121,5 @@ QJSValue ScriptableHelperFunctions::ScriptableTemplateConstructor(const QString 
     if (!engine)
         return {};
     const Template t = engine->newTemplate(content, name);
-    return m_scriptEngine->newQObject(new ScriptableTemplate(t, parent));
+    return m_scriptEngine->newQObject(new ScriptableTemplate(t, parent ? parent : scriptObjectOwner(m_scriptEngine)));
 }

@@ -34,6 +34,9 @@ void ScriptableNode::render(OutputStream *stream, Context *c) const
 {
     if (!m_scriptEngine)
         return;
+    // What the script makes while rendering goes when the call ends.
+    QObject made;
+    const ScriptObjectScope scope(m_scriptEngine, &made);
     // Lives for this call only; scripts that keep it find a dead wrapper.
     ScriptableContext scriptableContext(c);
     const QJSValue contextValue = wrapOwnedObject(m_scriptEngine, &scriptableContext);
@@ -81,11 +84,16 @@ Node *ScriptableNodeFactory::getNode(const QString &tagContent, Parser *p) const
     if (!m_scriptEngine)
         throw Exception(TagSyntaxError, QStringLiteral("Script tag library for tag %1 is gone").arg(tagName));
 
-    // One per tag: the garbage collector frees it once the script lets it go.
-    // It only watches the parser, so a script may keep or destroy() it.
-    auto *scriptableParser = new ScriptableParser(p);
-    QJSEngine::setObjectOwnership(scriptableParser, QJSEngine::JavaScriptOwnership);
-    const QJSValue parserValue = m_scriptEngine->newQObject(scriptableParser);
+    // The parser wrapper goes when this call ends, and a script that keeps
+    // it finds a dead wrapper: left to the garbage collector it would wait
+    // for a deferred delete, which never runs without an event loop. Being
+    // parented keeps the collector off it, not destroy().
+    QObject callScope;
+    const QJSValue parserValue = m_scriptEngine->newQObject(new ScriptableParser(p, &callScope));
+    // What the factory makes (its node, the node's Variable()s, helper
+    // nodes) gathers here and goes with the node it returns.
+    QObject made;
+    const ScriptObjectScope scope(m_scriptEngine, &made);
     const ScriptCallResult result =
         callScriptFunction(m_scriptEngine, m_factoryMethod, m_factoryMethod, {QJSValue(tagContent), parserValue});
     if (result.failed)
@@ -94,9 +102,12 @@ Node *ScriptableNodeFactory::getNode(const QString &tagContent, Parser *p) const
     // Only a node fresh from Node(...) will do: one that a template already
     // holds would be taken from it, and would dangle there.
     auto *node = qobject_cast<ScriptableNode *>(result.value.toQObject());
-    if (!node || node->parent() != m_scriptEngine)
+    if (!node || (node->parent() != &made && node->parent() != m_scriptEngine))
         throw Exception(TagSyntaxError, QStringLiteral("Script factory of tag %1 did not return a node").arg(tagName));
     node->setParent(p);
+    const QObjectList madeForNode = made.children();
+    for (QObject *object : madeForNode)
+        object->setParent(node);
     return node;
 }
 

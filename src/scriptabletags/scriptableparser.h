@@ -16,10 +16,8 @@ class Parser;
 }
 
 /// Lets a script tag factory parse the body of its tag and read tokens.
-/// It has no parent and belongs to the script engine, whose garbage
-/// collector frees it. The parser lives for one compilation only, while
-/// scripts may keep the wrapper: once the parser is gone every call does
-/// nothing.
+/// The factory call that hands it to the script owns it: scripts that keep
+/// it find a dead wrapper afterwards.
 class QUILLET_AUTOTEST_EXPORT ScriptableParser : public QObject
 {
     Q_OBJECT

@@ -1,7 +1,14 @@
 // Calls into the script engine and the hand-over of objects and errors between C++ and scripts.
 #include "scriptutils_p.h"
 
+#include "scriptabletags/scriptablecontext.h"
+#include "scriptabletags/scriptablefilterexpression.h"
+#include "scriptabletags/scriptableparser.h"
 #include "scriptabletags/scriptablesafestring.h"
+#include "scriptabletags/scriptabletemplate.h"
+#include "scriptabletags/scriptablevariable.h"
+
+#include <quillet/node.h>
 
 #include <QtCore/QVariant>
 #include <QtQml/QJSEngine>
@@ -12,6 +19,7 @@ namespace
 // Kept on the script engine object itself, out of reach of scripts.
 const char guardedCallProperty[] = "_q_quilletGuardedCall";
 const auto errorCodeProperty = QStringLiteral("quilletErrorCode");
+const char scriptObjectOwnerProperty[] = "_q_quilletScriptObjectOwner";
 
 // QJSValue::call() returns a thrown value as if it were returned; only
 // inside the script can the two be told apart.
@@ -28,6 +36,15 @@ QJSValue guardedCall(QJSEngine *engine)
     const QJSValue function = engine->evaluate(guardedCallSource);
     engine->setProperty(guardedCallProperty, QVariant::fromValue(function));
     return function;
+}
+
+// Objects that scripts reach and that die with a call, a node or a template,
+// any of which a context may outlive.
+bool isScriptWrapper(const QObject *object)
+{
+    return qobject_cast<const ScriptableContext *>(object) || qobject_cast<const ScriptableFilterExpression *>(object)
+        || qobject_cast<const Quillet::Node *>(object) || qobject_cast<const ScriptableParser *>(object)
+        || qobject_cast<const ScriptableTemplate *>(object) || qobject_cast<const ScriptableVariable *>(object);
 }
 
 } // namespace
@@ -98,13 +115,70 @@ void keepObjectsOwnedByCpp(const QVariant &value)
     }
 }
 
+ScriptObjectScope::ScriptObjectScope(QJSEngine *engine, QObject *owner)
+    : m_engine(engine)
+    , m_previous(scriptObjectOwner(engine))
+{
+    m_engine->setProperty(scriptObjectOwnerProperty, QVariant::fromValue(owner));
+}
+
+ScriptObjectScope::~ScriptObjectScope()
+{
+    m_engine->setProperty(scriptObjectOwnerProperty, QVariant::fromValue(m_previous));
+}
+
+QObject *scriptObjectOwner(QJSEngine *engine)
+{
+    return engine->property(scriptObjectOwnerProperty).value<QObject *>();
+}
+
 QJSValue wrapSafeString(QJSEngine *engine, const SafeString &string)
 {
-    // No parent: the garbage collector frees it once the script lets it go.
-    auto *wrapper = new ScriptableSafeString;
+    auto *wrapper = new ScriptableSafeString(scriptObjectOwner(engine));
     wrapper->setContent(string);
+    // A parent keeps the garbage collector off it, not destroy().
     QJSEngine::setObjectOwnership(wrapper, QJSEngine::JavaScriptOwnership);
     return engine->newQObject(wrapper);
+}
+
+QVariant valueFromScript(const QVariant &value)
+{
+    const QMetaType type = value.metaType();
+    if (type == QMetaType::fromType<QJSValue>()) {
+        // Arrays and objects arrive as script values.
+        const QVariant plain = value.value<QJSValue>().toVariant();
+        return plain.metaType() == type ? plain : valueFromScript(plain);
+    }
+    if (type.flags() & QMetaType::PointerToQObject) {
+        QObject *object = value.value<QObject *>();
+        if (auto *safeString = qobject_cast<ScriptableSafeString *>(object))
+            return QVariant::fromValue(safeString->wrappedString());
+        if (isScriptWrapper(object))
+            return {};
+        return value;
+    }
+    switch (type.id()) {
+    case QMetaType::QVariantList: {
+        QVariantList list = value.toList();
+        for (QVariant &item : list)
+            item = valueFromScript(item);
+        return list;
+    }
+    case QMetaType::QVariantMap: {
+        QVariantMap map = value.toMap();
+        for (QVariant &item : map)
+            item = valueFromScript(item);
+        return map;
+    }
+    case QMetaType::QVariantHash: {
+        QVariantHash hash = value.toHash();
+        for (QVariant &item : hash)
+            item = valueFromScript(item);
+        return hash;
+    }
+    default:
+        return value;
+    }
 }
 
 CallScopedSafeStrings::CallScopedSafeStrings() = default;

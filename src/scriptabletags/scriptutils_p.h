@@ -41,10 +41,40 @@ QJSValue wrapForeignObject(QJSEngine *engine, QObject *object);
 /// otherwise takes over parentless objects that reach it through a QVariant.
 void keepObjectsOwnedByCpp(const QVariant &value);
 
-/// A new safe-string wrapper holding @p string, without a parent and owned
-/// by the script engine: its garbage collector (or a script's destroy())
-/// frees it. Read it only while holding the returned value.
+/// Makes @p owner the QObject parent of the wrappers that scripts create
+/// (Variable(), FilterExpression(), Template(), Node(), and the safe strings
+/// of mark_safe() and resolve()) for as long as it lives, so that they go
+/// with it. Left to the garbage collector they would be freed by a deferred
+/// delete, which never runs without an event loop. Scopes nest, the
+/// innermost one wins; the owner must outlive the scope.
+class ScriptObjectScope
+{
+public:
+    ScriptObjectScope(QJSEngine *engine, QObject *owner);
+    ~ScriptObjectScope();
+    ScriptObjectScope(const ScriptObjectScope &) = delete;
+    ScriptObjectScope &operator=(const ScriptObjectScope &) = delete;
+
+private:
+    QJSEngine *m_engine;
+    QObject *m_previous;
+};
+
+/// The owner of the innermost ScriptObjectScope of @p engine. Null outside
+/// any (the top level of a library file), where the garbage collector owns
+/// what scripts create.
+QObject *scriptObjectOwner(QJSEngine *engine);
+
+/// A new safe-string wrapper holding @p string, owned by the current
+/// ScriptObjectScope. Scripts may destroy() it. Read it only while holding
+/// the returned value.
 QJSValue wrapSafeString(QJSEngine *engine, const SafeString &string);
+
+/// @p value, which came from a script, as C++ may keep it after the call:
+/// safe-string wrappers become their SafeString, and the other wrappers of
+/// this library, which go with the call that made them, become invalid
+/// values. Lists and maps are converted item by item.
+QVariant valueFromScript(const QVariant &value);
 
 /// Safe-string wrappers for the arguments of one call into a script (a
 /// filter's input and argument), deleted when this goes out of scope.

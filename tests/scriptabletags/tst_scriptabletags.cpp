@@ -16,6 +16,7 @@
 #include <QtCore/QPluginLoader>
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
+#include <QtQml/QJSEngine>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -89,6 +90,8 @@ private Q_SLOTS:
     void scriptWrappersDestroyed_data();
     void scriptWrappersDestroyed();
     void scriptWrappersAreNotKept();
+    void scriptObjectsGoWithTheirOwner_data();
+    void scriptObjectsGoWithTheirOwner();
     void templateOutlivesEngine();
 
     void pluginEntryPoints();
@@ -258,9 +261,16 @@ void TestScriptableTags::render_data()
     QTest::newRow("render throws a string") << QStringLiteral("a{% silent string %}b") << QStringLiteral("ab");
     QTest::newRow("render recurses") << QStringLiteral("a{% silent recurse %}b") << QStringLiteral("ab");
     QTest::newRow("constructor throws") << QStringLiteral("a{% broken %}b") << QStringLiteral("ab");
+    // The three E: a parser wrapper kept past its tag is dead, and says so.
     QTest::newRow("wrappers misused")
         << QStringLiteral("{% misuse %}")
-        << QStringLiteral("undefined,false,undefined,false,false,,null,null,,false,undefined,0,undefined");
+        << QStringLiteral("undefined,false,undefined,false,false,,null,null,,E,E,E,undefined");
+    // What a render function inserts stays usable after the call, though its wrappers are gone.
+    QTest::newRow("inserted resolved string") << QStringLiteral("{% setvar x name %}{{ x }}")
+                                              << QStringLiteral("&lt;b&gt;Tom&lt;/b&gt;");
+    QTest::newRow("inserted safe string") << QStringLiteral("{% setsafe x %}{{ x }}") << QStringLiteral("<u>");
+    QTest::newRow("inserted wrappers") << QStringLiteral("{% setwrapper x %}{{ x|describe }}")
+                                       << QStringLiteral("undefined:undefined,undefined:undefined,undefined:undefined,object:single");
 
     // Filters.
     QTest::newRow("unsafe result") << QStringLiteral("{{ name|shout }}") << QStringLiteral("&lt;B&gt;TOM&lt;/B&gt;");
@@ -281,6 +291,9 @@ void TestScriptableTags::render_data()
     QTest::newRow("no argument") << QStringLiteral("{{ count|witharg }}") << QStringLiteral("42/undefined:undefined");
     QTest::newRow("number result") << QStringLiteral("[{{ name|number }}]") << QStringLiteral("[]");
     QTest::newRow("list result") << QStringLiteral("{{ count|aslist }}") << QStringLiteral("[u&#39;a&#39;, 1]");
+    // Safe strings in a returned list keep their text; the filter's other wrappers are gone with the call.
+    QTest::newRow("list of wrappers result") << QStringLiteral("{{ name|wraplist }}")
+                                             << QStringLiteral("[u&#39;&lt;i&gt;&#39;, u&#39;&lt;b&gt;Tom&lt;/b&gt;&#39;, ]");
     QTest::newRow("filter throws") << QStringLiteral("[{{ name|throwing }}]") << QStringLiteral("[]");
 }
 
@@ -506,14 +519,80 @@ void TestScriptableTags::scriptWrappersAreNotKept()
     QCOMPARE(engine->findChildren<QObject *>().size(), before);
 }
 
+void TestScriptableTags::scriptObjectsGoWithTheirOwner_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<bool>("compiles");
+    QTest::addColumn<int>("liveWithTemplate");
+
+    QTest::newRow("parser wrapper") << QStringLiteral("{% track parser %}") << true << 0;
+    QTest::newRow("made by a factory") << QStringLiteral("{% track factory %}") << true << 5;
+    QTest::newRow("made by a failing factory") << QStringLiteral("{% track failing %}") << false << 0;
+    QTest::newRow("made by a nested factory") << QStringLiteral("{% shout %}{% track factory %}{% endshout %}") << true
+                                              << 5;
+    QTest::newRow("made while rendering") << QStringLiteral("{% track render %}") << true << 0;
+    QTest::newRow("made by a filter") << QStringLiteral("{{ name|track }}") << true << 0;
+}
+
+void TestScriptableTags::scriptObjectsGoWithTheirOwner()
+{
+    // Without an event loop (none runs here) a deferred delete never happens: what scripts make must go
+    // with the call or the node that made it, even while a script still refers to it.
+    QFETCH(QString, content);
+    QFETCH(bool, compiles);
+    QFETCH(int, liveWithTemplate);
+
+    const auto engine = scriptEngine(m_pluginDir);
+    const QString text = QStringLiteral("{% load mylib %}") + content;
+    QObject owner;
+    Context c;
+    fillContext(c, &owner);
+    const auto compile = [&] {
+        if (!compiles)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
+        return engine->newTemplate(text, QStringLiteral("t"));
+    };
+    constexpr int compilations = 50;
+    for (int i = 0; i < compilations; ++i) {
+        const Template t = compile();
+        QCOMPARE(t->error() == NoError, compiles);
+        t->render(&c);
+    }
+
+    auto *js = engine->findChild<QJSEngine *>();
+    QVERIFY(js);
+    const auto liveObjects = [js] {
+        const QJSValue tracked = js->globalObject().property(QStringLiteral("tracked"));
+        int live = 0;
+        for (quint32 i = 0, length = tracked.property(QStringLiteral("length")).toUInt(); i < length; ++i)
+            live += tracked.property(i).toQObject() != nullptr;
+        return live;
+    };
+    QVERIFY(js->globalObject().property(QStringLiteral("tracked")).property(QStringLiteral("length")).toInt()
+            >= compilations);
+    QCOMPARE(liveObjects(), 0);
+    // Scripts that kept them find dead wrappers, whose methods fail.
+    QVERIFY(js->evaluate(QStringLiteral("tracked.every(function (o) {\n"
+                                        "  try { o.deleteLater(); return false; } catch (e) { return true; }\n"
+                                        "})"))
+                .toBool());
+
+    // What a factory made lives as long as its node.
+    const Template kept = compile();
+    kept->render(&c);
+    QCOMPARE(liveObjects(), liveWithTemplate);
+}
+
 void TestScriptableTags::templateOutlivesEngine()
 {
     auto engine = scriptEngine(m_pluginDir);
-    const Template t = engine->newTemplate(QStringLiteral("{% load mylib %}a{% shout %}b{% endshout %}{{ 'c'|shout }}d"),
-                                           QStringLiteral("t"));
+    // The tracked node holds objects that its factory made; they go with the template, after the script engine.
+    const Template t = engine->newTemplate(
+        QStringLiteral("{% load mylib %}a{% shout %}b{% endshout %}{{ 'c'|shout }}{% track factory %}d"),
+        QStringLiteral("t"));
     QCOMPARE(t->errorString(), QString());
     Context c;
-    QCOMPARE(t->render(&c), QStringLiteral("aBCd"));
+    QCOMPARE(t->render(&c), QStringLiteral("aBCfactoryd"));
 
     // The script engine goes with the Engine; its tags and filters fall silent.
     engine.reset();

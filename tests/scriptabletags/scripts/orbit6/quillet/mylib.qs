@@ -214,7 +214,8 @@ function adoptFactory() {
 }
 Library.addFactory("adoptFactory", "adopt");
 
-// {% misuse %}: wrapper methods given nothing, or the wrong kind of object.
+// {% misuse %}: wrapper methods given nothing or the wrong kind of object,
+// and a parser wrapper kept past its tag.
 var keptParser = null;
 function MisuseNode() {
     this.render = function (c) {
@@ -318,3 +319,78 @@ function destroyReturnFilter(input, arg) {
 }
 destroyReturnFilter.filterName = "destroyreturn";
 Library.addFilter("destroyReturnFilter");
+
+// {% track what %} and {{ x|track }}: every object they make is recorded in
+// `tracked`, so that a test can see which of them are still alive. It is
+// kept across the runs of this file.
+var tracked = tracked || [];
+function track(object) {
+    tracked.push(object);
+    return object;
+}
+function TrackNode(what) {
+    if (what === "factory") {
+        this.variable = track(Variable("name"));
+        this.expression = track(FilterExpression("count"));
+        this.template = track(Template("t", "tracked", null));
+        this.safe = track(mark_safe("s"));
+        this.helper = track(Node("TextNodeScript", "h"));
+    }
+    this.render = function (c) {
+        if (what === "render") {
+            track(Variable("name")).resolve(c);
+            track(Variable("name").resolve(c));
+            track(mark_safe("r"));
+            track(Node("TextNodeScript", "n"));
+            track(Template("t", "tracked", null));
+        }
+        return what;
+    };
+}
+function trackFactory(content, parser) {
+    var what = AbstractNodeFactory.smartSplit(content)[1];
+    if (what === "parser")
+        track(parser);
+    var node = Node("TrackNode", what);
+    if (what === "failing") {
+        track(Variable("name"));
+        throw new Error("failed");
+    }
+    return node;
+}
+Library.addFactory("trackFactory", "track");
+function trackFilter(input) {
+    track(Variable("name"));
+    return track(mark_safe(input.rawString()));
+}
+trackFilter.filterName = "track";
+Library.addFilter("trackFilter");
+
+// {% setvar name expr %}, {% setsafe name %}, {% setwrapper name %}: what a
+// render function inserts into the context outlives the render call.
+function SetNode(kind, name, expr) {
+    this.variable = Variable(expr || "count");
+    this.render = function (c) {
+        if (kind === "var")
+            c.insert(name, this.variable.resolve(c));
+        else if (kind === "safe")
+            c.insert(name, mark_safe("<u>"));
+        else
+            c.insert(name, [this.variable, c, Variable("count"), c.lookup("obj")]);
+        return "";
+    };
+}
+function setFactory(content, parser) {
+    var items = AbstractNodeFactory.smartSplit(content);
+    return Node("SetNode", items[0].substring(3), items[1], items[2]);
+}
+Library.addFactory("setFactory", "setvar");
+Library.addFactory("setFactory", "setsafe");
+Library.addFactory("setFactory", "setwrapper");
+
+// {{ x|wraplist }}: a list of wrappers that go when the filter call ends.
+function wrapListFilter(input) {
+    return [mark_safe("<i>"), input, Variable("count")];
+}
+wrapListFilter.filterName = "wraplist";
+Library.addFilter("wrapListFilter");

@@ -13,6 +13,9 @@
 #include <QtCore/QStringDecoder>
 #include <QtCore/QTextStream>
 
+#include <optional>
+#include <utility>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
@@ -34,6 +37,12 @@ public:
     QString pathFor(const QString &dir, const QString &name) const
     {
         return dir + QLatin1Char('/') + m_themeName + QLatin1Char('/') + name;
+    }
+
+    // The part of pathFor() below the directory, without the empty component of an empty theme.
+    QString themedName(const QString &name) const
+    {
+        return m_themeName.isEmpty() ? name : m_themeName + QLatin1Char('/') + name;
     }
 
     void unloadCatalogs()
@@ -60,231 +69,149 @@ using namespace Quillet;
 namespace
 {
 
-// True when the existing file at filePath lies inside directory dir. Paths are
-// compared canonically and on a path-component boundary, so that neither
-// "..", a symbolic link nor a sibling whose name merely starts with the
-// directory's name ("/srv/tpl-x" beside "/srv/tpl") lets a name escape.
-bool liesInside(const QString &filePath, const QString &dir)
+// The canonical path of an existing file relative to the canonical directory canonicalDir: empty for the
+// directory itself, nothing when the file lies outside. Links and ".." are resolved first, and the
+// comparison is on a component boundary, so that a sibling whose name merely starts with the directory's
+// name ("/srv/tpl-x" beside "/srv/tpl") is outside too.
+std::optional<QString> pathBelow(const QFileInfo &file, const QString &canonicalDir)
 {
-    const QString file = QFileInfo(filePath).canonicalFilePath();
-    const QString base = QDir(dir).canonicalPath();
-    if (file.isEmpty() || base.isEmpty())
-        return false;
-    if (file == base)
-        return true;
-    if (base.endsWith(QLatin1Char('/')))
-        return file.startsWith(base);
-    return file.size() > base.size() && file.startsWith(base) && file.at(base.size()) == QLatin1Char('/');
+    const QString canonical = file.canonicalFilePath();
+    if (canonical.isEmpty() || canonicalDir.isEmpty())
+        return std::nullopt;
+    if (canonical == canonicalDir)
+        return QString();
+    const QString base = canonicalDir.endsWith(QLatin1Char('/')) ? canonicalDir : canonicalDir + QLatin1Char('/');
+    if (!canonical.startsWith(base))
+        return std::nullopt;
+    return canonical.mid(base.size());
 }
 
-// What a direct look at one candidate path found out.
-enum class Probe {
-    Missing, // the path does not exist (QFile::exists would say false)
-    Found, // it exists and lies inside its directory
-    Unsure, // anything else: the caller takes the general way
-};
-
-#ifdef Q_OS_UNIX
-
-int openNoIntr(const char *path, int flags)
-{
-    int fd;
-    do {
-        fd = ::open(path, flags);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-// Whether an errno of open() or lstat() means that the path does not exist, as a stat() of it would tell.
-bool meansMissing(int error)
-{
-    return error == ENOENT || error == ENOTDIR;
-}
-
-// The path as Qt's file engine hands it to the system, or empty when the path is one that Qt treats itself
-// (resources) or refuses (an embedded NUL).
-QByteArray nativePath(const QString &path)
-{
-    if (path.startsWith(QLatin1Char(':')))
-        return {};
-    QByteArray native = QFile::encodeName(path);
-    if (native.isEmpty() || native.contains('\0'))
-        return {};
-    return native;
-}
-
-// The file at descriptor opened exists: a regular file's descriptor goes to *fd, a directory's (which QFile
-// refuses to open) is closed and leaves *fd at -1.
-Probe keepOpened(int opened, int *fd)
-{
-    struct stat st;
-    if (::fstat(opened, &st) != 0) {
-        ::close(opened);
-        return Probe::Unsure;
-    }
-    if (S_ISDIR(st.st_mode))
-        ::close(opened);
-    else
-        *fd = opened;
-    return Probe::Found;
-}
-
-// Looks at dir + "/" + theme + "/" + name without resolving it canonically. When the part below the
-// directory consists of plain names (none empty, ".", or "..") and none of them is a symbolic link, the
-// canonical path of the file is the directory's canonical path followed by that part, so the file lies
-// inside; that is what the checks below establish, with one lstat per component above the file and an
-// open of the file that refuses a link (O_NOFOLLOW). A link, an odd name or an unexpected error gives
-// Unsure. With @p open false the file itself is looked at with lstat instead of being opened.
-// On Found, *fd is the open file, or -1 for a directory (which exists but does not open as a file) or when
-// the file was not to be opened.
-Probe probeInside(const QString &dir, const QString &theme, const QString &name, bool open, int *fd)
-{
-    *fd = -1;
-    if (dir.isEmpty())
-        return Probe::Unsure;
-    const QByteArray nativeDir = nativePath(dir);
-    if (nativeDir.isEmpty())
-        return Probe::Unsure;
-    // Theme and name are separate so that an empty theme adds no component.
-    const QByteArray below = theme.isEmpty() ? QFile::encodeName(name)
-                                             : QFile::encodeName(theme) + '/' + QFile::encodeName(name);
-    if (below.isEmpty() || below.contains('\0'))
-        return Probe::Unsure;
-    for (qsizetype from = 0; from <= below.size();) {
-        qsizetype to = below.indexOf('/', from);
-        if (to < 0)
-            to = below.size();
-        const QByteArrayView part(below.constData() + from, to - from);
-        if (part.isEmpty() || part == "." || part == "..")
-            return Probe::Unsure;
-        from = to + 1;
-    }
-
-    // The same bytes as the loader's path (dir + "/" + theme + "/" + name) for everything but an empty theme,
-    // where the path holds two slashes in a row that the system reads as one.
-    QByteArray path = nativeDir + '/' + below;
-    const qsizetype start = nativeDir.size() + 1;
-    for (qsizetype slash = path.indexOf('/', start); slash >= 0; slash = path.indexOf('/', slash + 1)) {
-        path[slash] = '\0';
-        struct stat st;
-        const int rc = ::lstat(path.constData(), &st);
-        const int error = errno;
-        path[slash] = '/';
-        if (rc != 0)
-            return meansMissing(error) ? Probe::Missing : Probe::Unsure;
-        if (S_ISLNK(st.st_mode))
-            return Probe::Unsure;
-        if (!S_ISDIR(st.st_mode))
-            return Probe::Missing; // the rest of the path cannot resolve
-    }
-
-    if (!open) {
-        struct stat st;
-        if (::lstat(path.constData(), &st) != 0)
-            return meansMissing(errno) ? Probe::Missing : Probe::Unsure;
-        return S_ISLNK(st.st_mode) ? Probe::Unsure : Probe::Found;
-    }
-
-    const int opened = openNoIntr(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (opened < 0)
-        return meansMissing(errno) ? Probe::Missing : Probe::Unsure; // ELOOP: a link, maybe dangling
-    return keepOpened(opened, fd);
-}
-
-// QFile::exists(path) followed by QFile::open(ReadOnly | Text) with one open: an open that fails for a
-// missing path answers Missing, an open that succeeds answers Found, and a directory (which QFile refuses
-// to open) gives Found with *fd == -1. A link is left to the general way, since QFile::exists is true for
-// a link whose target is missing; other failures give Unsure too.
-Probe probeReadable(const QString &path, int *fd)
-{
-    *fd = -1;
-    const QByteArray native = nativePath(path);
-    if (native.isEmpty())
-        return Probe::Unsure;
-    const int opened = openNoIntr(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (opened < 0)
-        return meansMissing(errno) ? Probe::Missing : Probe::Unsure;
-    return keepOpened(opened, fd);
-}
-
-#else
-
-Probe probeInside(const QString &, const QString &, const QString &, bool, int *fd)
-{
-    *fd = -1;
-    return Probe::Unsure;
-}
-
-Probe probeReadable(const QString &, int *fd)
-{
-    *fd = -1;
-    return Probe::Unsure;
-}
-
-#endif
-
+// The text of a file opened in text mode, as a QTextStream set to UTF-8 reads it. Most templates are valid
+// UTF-8 with plain line feeds: decoding the whole file at once then gives exactly what the stream gives, without
+// its buffers. Anything else (a carriage return, a byte order mark, a broken sequence, whose handling depends on
+// the stream's blocks) is read again through the stream.
 QString readText(QFile *file)
 {
+    // Text mode drops carriage returns as it reads: a size that differs from the file's tells that it did.
+    const QByteArray bytes = file->readAll();
+    if (bytes.size() == file->size() && !bytes.contains('\r') && !QStringConverter::encodingForData(bytes)) {
+        QStringDecoder decoder(QStringConverter::Utf8);
+        QString text = decoder.decode(bytes);
+        if (!decoder.hasError())
+            return text;
+    }
+    if (!file->seek(0))
+        return QString();
     QTextStream stream(file);
     stream.setEncoding(QStringConverter::Utf8);
     return stream.readAll();
 }
 
-QString readTextThroughQFile(int fd)
-{
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
 #ifdef Q_OS_UNIX
-        ::close(fd);
-#endif
-        return {};
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) { }
+    ~Descriptor() { reset(-1); }
+    Q_DISABLE_COPY_MOVE(Descriptor)
+
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+    void reset(int fd)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
     }
-    return readText(&file);
+
+private:
+    int m_fd;
+};
+
+int openAt(int dirFd, const char *path, int flags)
+{
+    int fd;
+    do {
+        fd = ::openat(dirFd, path, flags | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
 }
 
-// Reads an open descriptor as readText() reads a file opened by name with QIODevice::ReadOnly | Text:
-// QTextStream, set to UTF-8, looks for a byte order mark in the first block and decodes the blocks that
-// the device hands it, 16 KiB each from a regular file. A regular file without a carriage return (which
-// text mode drops, in ways that depend on those blocks) is read whole here and decoded the same way,
-// without the device's and the stream's buffers; anything else goes through QFile. Takes the descriptor.
-QString readText(int fd)
-{
-#ifdef Q_OS_UNIX
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return readTextThroughQFile(fd);
-    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
-    qsizetype used = 0;
-    for (;;) {
-        if (used == bytes.size())
-            bytes.resize(bytes.size() * 2);
-        const ssize_t n = ::read(fd, bytes.data() + used, size_t(bytes.size() - used));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        used += n;
-    }
-    bytes.truncate(used);
-    if (bytes.contains('\r') && ::lseek(fd, 0, SEEK_SET) == 0)
-        return readTextThroughQFile(fd);
-    ::close(fd);
-    bytes.removeIf([](char c) { return c == '\r'; }); // only when the file could not be read again
+// O_NONBLOCK keeps the open of a FIFO from waiting for a writer; regular files, the only ones read, ignore it.
+constexpr int fileFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
 
-    const auto detected = QStringConverter::encodingForData(bytes);
-    QStringDecoder decoder(detected ? *detected : QStringConverter::Utf8);
-    // Invalid sequences across a block boundary decode differently than within a block.
-    constexpr qsizetype block = 16384;
-    if (bytes.size() <= block)
-        return decoder.decode(bytes);
-    QString text;
-    for (qsizetype at = 0; at < bytes.size(); at += block)
-        text += decoder.decode(QByteArrayView(bytes).sliced(at, qMin(block, bytes.size() - at)));
-    return text;
+// Directories on the way are opened only to look names up in them, which needs search permission alone.
+#if defined(O_PATH)
+constexpr int searchFlags = O_PATH | O_DIRECTORY;
+#elif defined(O_SEARCH)
+constexpr int searchFlags = O_SEARCH | O_DIRECTORY;
 #else
-    return readTextThroughQFile(fd);
+constexpr int searchFlags = O_RDONLY | O_DIRECTORY;
 #endif
+
+bool isRegularFile(const Descriptor &fd)
+{
+    struct stat st;
+    return ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+// How looking for a file in one template directory ended.
+enum class Lookup {
+    Opened, // a regular file inside the directory, open
+    Missing, // nothing there: the next directory may have it
+    Refused, // there, but outside the directory, not a regular file or not readable
+    Unresolved, // a link, an empty name, "." or ".." on the way, or an unexpected error
+};
+
+// Opens dir + "/" + below one name at a time, each relative to the descriptor of the directory before it,
+// and follows no link: the file opened lies below dir when it is opened, even while another process swaps
+// a directory on the way for a link.
+Lookup openBelow(const QString &dir, const QString &below, Descriptor *file)
+{
+    const QByteArray nativeDir = QFile::encodeName(dir);
+    const QByteArray nativeBelow = QFile::encodeName(below);
+    if (nativeDir.contains('\0') || nativeBelow.contains('\0'))
+        return Lookup::Unresolved; // the system would see a shorter name
+    const auto failed = []() { return errno == ENOENT ? Lookup::Missing : Lookup::Unresolved; };
+    Descriptor at(openAt(AT_FDCWD, nativeDir.constData(), searchFlags));
+    if (at.get() < 0)
+        return failed();
+    const QList<QByteArray> names = nativeBelow.split('/');
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QByteArray &name = names.at(i);
+        if (name.isEmpty() || name == "." || name == "..")
+            return Lookup::Unresolved;
+        const bool last = i + 1 == names.size();
+        const int fd = openAt(at.get(), name.constData(), (last ? fileFlags : searchFlags) | O_NOFOLLOW);
+        if (fd < 0)
+            return failed(); // ELOOP or ENOTDIR for a link
+        if (last)
+            file->reset(fd);
+        else
+            at.reset(fd);
+    }
+    return isRegularFile(*file) ? Lookup::Opened : Lookup::Refused;
+}
+
+// Opens the template file, which is dir + "/" + themedName, when it lies inside dir.
+Lookup openTemplate(const QString &dir, const QString &themedName, const QFile &file, Descriptor *fd)
+{
+    const Lookup plain = openBelow(dir, themedName, fd);
+    if (plain != Lookup::Unresolved)
+        return plain;
+    // Only the canonical path tells where the name leads; the file is then opened along that path, which
+    // holds no link to follow.
+    if (!file.exists()) // also true for a link whose target is missing: that ends the search
+        return Lookup::Missing;
+    const QString canonicalDir = QDir(dir).canonicalPath();
+    const std::optional<QString> below = pathBelow(QFileInfo(file), canonicalDir);
+    if (below && openBelow(canonicalDir, *below, fd) == Lookup::Opened)
+        return Lookup::Opened;
+    return Lookup::Refused;
+}
+
+#endif
 
 } // namespace
 
@@ -331,25 +258,21 @@ QStringList FileSystemTemplateLoader::templateDirs() const
 bool FileSystemTemplateLoader::canLoadTemplate(const QString &name) const
 {
     Q_D(const FileSystemTemplateLoader);
-    // One look at each directory: the first that has the name decides.
     for (const QString &dir : d->m_templateDirs) {
         const QString path = d->pathFor(dir, name);
-        int fd;
-        switch (probeReadable(path, &fd)) {
-        case Probe::Missing:
-            continue;
-        case Probe::Found:
-            if (fd < 0)
-                return false;
 #ifdef Q_OS_UNIX
-            ::close(fd);
-#endif
-            return true;
-        case Probe::Unsure:
-            break;
+        if (QFileInfo(dir).isNativePath()) {
+            const QByteArray native = QFile::encodeName(path);
+            const Descriptor fd(native.contains('\0') ? -1 : openAt(AT_FDCWD, native.constData(), fileFlags));
+            if (fd.get() >= 0)
+                return isRegularFile(fd);
+            if (QFile(path).exists()) // a link whose target is missing, or a file that does not open
+                return false;
+            continue;
         }
+#endif
         QFile file(path);
-        if (file.exists())
+        if (file.exists()) // also true for a link whose target is missing: that ends the search
             return file.open(QIODevice::ReadOnly | QIODevice::Text);
     }
     return false;
@@ -361,21 +284,27 @@ Template FileSystemTemplateLoader::loadByName(const QString &name, const Engine 
     if (!engine)
         return {};
     for (const QString &dir : d->m_templateDirs) {
-        int fd;
-        switch (probeInside(dir, d->m_themeName, name, true, &fd)) {
-        case Probe::Missing:
-            continue;
-        case Probe::Found:
-            if (fd < 0)
-                return {};
-            return engine->newTemplate(readText(fd), name);
-        case Probe::Unsure:
-            break;
-        }
         QFile file(d->pathFor(dir, name));
+#ifdef Q_OS_UNIX
+        if (QFileInfo(dir).isNativePath()) {
+            Descriptor fd;
+            switch (openTemplate(dir, d->themedName(name), file, &fd)) {
+            case Lookup::Missing:
+                continue;
+            case Lookup::Opened:
+                break;
+            default:
+                return {};
+            }
+            if (!file.open(fd.get(), QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle))
+                return {};
+            fd.release();
+            return engine->newTemplate(readText(&file), name);
+        }
+#endif
         if (!file.exists())
             continue;
-        if (!liesInside(file.fileName(), dir) || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+        if (!pathBelow(QFileInfo(file), QDir(dir).canonicalPath()) || !file.open(QIODevice::ReadOnly | QIODevice::Text))
             return {};
         return engine->newTemplate(readText(&file), name);
     }
@@ -385,24 +314,16 @@ Template FileSystemTemplateLoader::loadByName(const QString &name, const Engine 
 std::pair<QString, QString> FileSystemTemplateLoader::getMediaUri(const QString &fileName) const
 {
     Q_D(const FileSystemTemplateLoader);
-    // The prefix is the themed directory itself: cutting the name off the
-    // file's cleaned absolute path would be wrong for names that cleaning
-    // shortens ("sub/../a.css", "./a.css", "a//b.css").
-    const auto found = [&](const QString &dir) -> std::pair<QString, QString> {
-        return {QDir(dir + QLatin1Char('/') + d->m_themeName).absolutePath() + QLatin1Char('/'), fileName};
-    };
-    QFile file;
-    for (int i = 0; !file.exists() && i < d->m_templateDirs.size(); ++i) {
-        const QString &dir = d->m_templateDirs.at(i);
-        int fd;
-        const Probe probe = probeInside(dir, d->m_themeName, fileName, false, &fd);
-        if (probe == Probe::Missing)
+    for (const QString &dir : d->m_templateDirs) {
+        const QFile file(d->pathFor(dir, fileName));
+        if (!file.exists())
             continue;
-        if (probe == Probe::Found)
-            return found(dir);
-        file.setFileName(d->pathFor(dir, fileName));
-        if (file.exists() && liesInside(file.fileName(), dir))
-            return found(dir);
+        const QFileInfo info(file);
+        if (!pathBelow(info, QDir(dir).canonicalPath()))
+            break;
+        // The prefix is the themed directory itself: cutting the name off the file's cleaned absolute path
+        // would be wrong for names that cleaning shortens ("sub/../a.css", "./a.css", "a//b.css").
+        return {QDir(dir + QLatin1Char('/') + d->m_themeName).absolutePath() + QLatin1Char('/'), fileName};
     }
     return {QString(), QString()};
 }

@@ -8,9 +8,16 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QSemaphore>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Quillet;
@@ -112,6 +119,9 @@ private Q_SLOTS:
     void missingEntryMovesOn_data();
     void missingEntryMovesOn();
     void unreadableAndOddFiles();
+    void onlyRegularFilesAreTemplates_data();
+    void onlyRegularFilesAreTemplates();
+    void swappedDirectoryNeverLeadsOutside();
     void invalidUtf8();
     void textAsTheStreamReadsIt_data();
     void textAsTheStreamReadsIt();
@@ -340,6 +350,117 @@ void TestLoaders::unreadableAndOddFiles()
         QSKIP("running as root: file permissions do not stop reading");
     QVERIFY(!loader.canLoadTemplate(QStringLiteral("page.html")));
     QVERIFY(!loader.loadByName(QStringLiteral("page.html"), m_engine.data()));
+
+    // A directory that may be searched but not listed still leads to its files.
+    writeFile(b + QStringLiteral("/hidden/page.html"), "hidden");
+    QVERIFY(QFile::setPermissions(b + QStringLiteral("/hidden"), QFileDevice::ExeOwner));
+    const Template hidden = loader.loadByName(QStringLiteral("hidden/page.html"), m_engine.data());
+    QFile::setPermissions(b + QStringLiteral("/hidden"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY(hidden);
+    QCOMPARE(render(hidden), QStringLiteral("hidden"));
+}
+
+void TestLoaders::onlyRegularFilesAreTemplates_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("fifo") << QStringLiteral("fifo");
+    // A device cannot be made without privileges; a link reaches one. canLoadTemplate follows it.
+    QTest::newRow("character device") << QStringLiteral("device");
+}
+
+// Something that is not a regular file, named like a template in the first directory, is found there and
+// refused at once: nothing waits for a writer, and the later directory's copy is not used.
+void TestLoaders::onlyRegularFilesAreTemplates()
+{
+    QFETCH(QString, kind);
+    const QString a = m_tmp->filePath(QStringLiteral("a")), b = m_tmp->filePath(QStringLiteral("b"));
+    QVERIFY(QDir().mkpath(a));
+    writeFile(b + QStringLiteral("/page.html"), "from B");
+    const QString path = a + QStringLiteral("/page.html");
+    const QByteArray nativePath = QFile::encodeName(path);
+    if (kind == QLatin1String("fifo"))
+        QVERIFY(::mkfifo(nativePath.constData(), 0600) == 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+
+    auto loader = QSharedPointer<FileSystemTemplateLoader>::create();
+    loader->setTemplateDirs({a, b});
+    m_engine->addTemplateLoader(loader);
+
+    // Should the loader block on the FIFO, the watchdog keeps opening it for writing, which ends a blocked
+    // open or read, so that the test fails instead of hanging.
+    QSemaphore done;
+    std::atomic<bool> blocked{false};
+    std::thread watchdog([&]() {
+        if (done.tryAcquire(1, 5000))
+            return;
+        blocked = true;
+        while (!done.tryAcquire(1, 50)) {
+            const int fd = ::open(nativePath.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+    const bool canLoad = loader->canLoadTemplate(QStringLiteral("page.html"));
+    const bool loaded = bool(loader->loadByName(QStringLiteral("page.html"), m_engine.data()));
+    const Template throughEngine = m_engine->loadByName(QStringLiteral("page.html"));
+    done.release();
+    watchdog.join();
+
+    QVERIFY2(!blocked, "the loader blocked on a file that is not a template");
+    QVERIFY(!canLoad);
+    QVERIFY(!loaded);
+    QCOMPARE(throughEngine->errorString(), QStringLiteral("Template not found, page.html"));
+}
+
+// One thread keeps swapping a directory of the template's path for a link to an outside directory while
+// the loader reads the template: a load may miss, but never reads the outside file.
+void TestLoaders::swappedDirectoryNeverLeadsOutside()
+{
+    const QString theme = m_tmp->filePath(QStringLiteral("tpl/t"));
+    writeFile(theme + QStringLiteral("/sub/page.html"), "inside");
+    writeFile(m_tmp->filePath(QStringLiteral("outside/page.html")), "outside");
+    QVERIFY(QFile::link(m_tmp->filePath(QStringLiteral("outside")), theme + QStringLiteral("/sub.link")));
+    const QByteArray sub = QFile::encodeName(theme + QStringLiteral("/sub"));
+    [[maybe_unused]] const QByteArray aside = QFile::encodeName(theme + QStringLiteral("/sub.real"));
+    const QByteArray link = QFile::encodeName(theme + QStringLiteral("/sub.link"));
+
+    FileSystemTemplateLoader loader;
+    loader.setTemplateDirs({m_tmp->filePath(QStringLiteral("tpl"))});
+    loader.setTheme(QStringLiteral("t"));
+
+    std::atomic<bool> stop{false};
+    QSemaphore swapping;
+    std::thread swapper([&]() {
+        for (bool first = true; !stop; first = false) {
+#ifdef RENAME_EXCHANGE
+            // "sub" is never missing: every load meets the directory or the link, the swap in between.
+            ::renameat2(AT_FDCWD, sub.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE);
+#else
+            // "sub" is in turn the directory, missing, the link and missing again.
+            std::rename(sub.constData(), aside.constData());
+            std::rename(link.constData(), sub.constData());
+            std::rename(sub.constData(), link.constData());
+            std::rename(aside.constData(), sub.constData());
+#endif
+            if (first)
+                swapping.release();
+        }
+    });
+    swapping.acquire();
+    constexpr int loads = 20000;
+    int inside = 0, outside = 0;
+    for (int i = 0; i < loads; ++i) {
+        const Template t = loader.loadByName(QStringLiteral("sub/page.html"), m_engine.data());
+        if (t)
+            ++(render(t) == QLatin1String("inside") ? inside : outside);
+    }
+    stop = true;
+    swapper.join();
+
+    QCOMPARE(outside, 0);
+    QVERIFY(inside > 0);
 }
 
 void TestLoaders::invalidUtf8()

@@ -3,6 +3,8 @@
 
 #include "dates.h"
 #include "escapingfilters.h"
+#include "htmlfilters.h"
+#include "jsonfilters.h"
 #include "lists.h"
 #include "logic.h"
 #include "numbers.h"
@@ -49,11 +51,25 @@ QHash<QString, Filter *> DefaultFiltersLibrary::filterTable(const QString &)
         Table::entry<WordWrapFilter>(QStringLiteral("wordwrap")),
         Table::entry<UrlEncodeFilter>(QStringLiteral("urlencode")),
         Table::entry<StringFormatFilter>(QStringLiteral("stringformat")),
+        Table::entry<IriEncodeFilter>(QStringLiteral("iriencode")),
+        Table::entry<Phone2NumericFilter>(QStringLiteral("phone2numeric")),
+        Table::entry<SplitFilter>(QStringLiteral("split")),
+        Table::entry<TrimFilter>(QStringLiteral("trim")),
+        Table::entry<ReplaceFilter>(QStringLiteral("replace")),
+        // HTML
+        Table::entry<UrlizeFilter, false>(QStringLiteral("urlize")),
+        Table::entry<UrlizeFilter, true>(QStringLiteral("urlizetrunc")),
+        Table::entry<TruncateCharsHtmlFilter>(QStringLiteral("truncatechars_html")),
+        Table::entry<TruncateWordsHtmlFilter>(QStringLiteral("truncatewords_html")),
+        // JSON
+        Table::entry<JsonScriptFilter>(QStringLiteral("json_script")),
+        Table::entry<ToJsonFilter>(QStringLiteral("tojson")),
         // escaping
         Table::entry<EscapeFilter>(QStringLiteral("escape")),
         Table::entry<ForceEscapeFilter>(QStringLiteral("force_escape")),
         Table::entry<SafeFilter>(QStringLiteral("safe")),
         Table::entry<SafeSeqFilter>(QStringLiteral("safeseq")),
+        Table::entry<EscapeSeqFilter>(QStringLiteral("escapeseq")),
         // lists
         Table::entry<FirstFilter>(QStringLiteral("first")),
         Table::entry<LastFilter>(QStringLiteral("last")),
@@ -65,6 +81,9 @@ QHash<QString, Filter *> DefaultFiltersLibrary::filterTable(const QString &)
         Table::entry<UnorderedListFilter>(QStringLiteral("unordered_list")),
         Table::entry<DictSortFilter, false>(QStringLiteral("dictsort")),
         Table::entry<DictSortFilter, true>(QStringLiteral("dictsortreversed")),
+        Table::entry<ReverseFilter>(QStringLiteral("reverse")),
+        Table::entry<SumFilter>(QStringLiteral("sum")),
+        Table::entry<UniqueFilter>(QStringLiteral("unique")),
         // logic
         Table::entry<DefaultFilter>(QStringLiteral("default")),
         Table::entry<DefaultIfNoneFilter>(QStringLiteral("default_if_none")),

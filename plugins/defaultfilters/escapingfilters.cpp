@@ -1,4 +1,4 @@
-// Escaping filters: escape, force_escape, safe and safeseq.
+// Escaping filters: escape, force_escape, safe, safeseq and escapeseq.
 #include "escapingfilters.h"
 
 #include "filterhelpers.h"
@@ -34,6 +34,23 @@ QVariant SafeSeqFilter::applyFilter(const QVariant &input, const QVariant &, boo
     for (QVariant &item : list) {
         if (isString(item))
             item = toVariant(markSafe(getSafeString(item)));
+    }
+    return list;
+}
+
+QVariant EscapeSeqFilter::applyFilter(const QVariant &input, const QVariant &, bool) const
+{
+    QVariantList list;
+    if (!sequenceItems(input, &list))
+        return input;
+    for (QVariant &item : list) {
+        // Numbers print no markup; everything else becomes its escaped text, nested lists in their printed form.
+        double number = 0;
+        if (item.typeId() == QMetaType::Bool || (!isString(item) && readNumber(item, &number)))
+            continue;
+        QVariantList nested;
+        const SafeString text = sequenceItems(item, &nested) ? toString(nested) : getSafeString(item);
+        item = toVariant(markSafe(conditionalEscape(text)));
     }
     return list;
 }

@@ -1,4 +1,4 @@
-// Escaping filters: escape, force_escape, safe and safeseq.
+// Escaping filters: escape, force_escape, safe, safeseq and escapeseq.
 #ifndef QUILLET_DEFAULTFILTERS_ESCAPINGFILTERS_H
 #define QUILLET_DEFAULTFILTERS_ESCAPINGFILTERS_H
 
@@ -33,6 +33,14 @@ public:
 
 // {{ list|safeseq }}: every item marked safe
 class SafeSeqFilter : public Filter
+{
+public:
+    QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
+    bool isSafe() const override { return true; }
+};
+
+// {{ list|escapeseq }}: every item escaped now and marked safe, for joining with auto-escaping off
+class EscapeSeqFilter : public Filter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;

@@ -52,6 +52,27 @@ qsizetype codePointOffset(const QString &s, qsizetype n)
     return i;
 }
 
+QString percentEncoded(const QString &text, const char *keep)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray utf8 = text.toUtf8();
+    QString out;
+    out.reserve(utf8.size());
+    for (const char byte : utf8) {
+        const uchar b = uchar(byte);
+        const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')
+            || (b != 0 && std::strchr("-._~", b)) || (b != 0 && b < 0x80 && std::strchr(keep, b));
+        if (plain) {
+            out.append(QLatin1Char(char(b)));
+        } else {
+            out.append(QLatin1Char('%'));
+            out.append(QLatin1Char(hex[b >> 4]));
+            out.append(QLatin1Char(hex[b & 0xF]));
+        }
+    }
+    return out;
+}
+
 namespace
 {
 constexpr double powersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};

@@ -61,6 +61,10 @@ qsizetype codePointOffset(const QString &s, qsizetype n);
 /// "2.68", as written, not its binary neighbour). Zero is never negative.
 QString formatFixed(double value, int decimals);
 
+/// @p text as UTF-8 with every byte percent-encoded except ASCII letters, digits, "-._~" and the characters in
+/// @p keep ('%' included when listed, unlike QUrl::toPercentEncoding, so encoded text is not encoded twice).
+QString percentEncoded(const QString &text, const char *keep);
+
 /// A SafeString value, for filters whose result must carry its own marks.
 inline QVariant toVariant(const SafeString &s)
 {

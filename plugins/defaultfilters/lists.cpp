@@ -1,16 +1,20 @@
-// List filters: items, joining, lengths, slices, nested lists and sorting.
+// List filters: items, joining, lengths, slices, nested lists, sorting, reversing, sums and repeats.
 #include "lists.h"
 
 #include "filterhelpers.h"
+#include "jsonfilters.h"
 
 #include <quillet/metatype.h>
 
 #include <QtCore/QDateTime>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QSet>
 #include <QtCore/QStringList>
+#include <QtCore/QtNumeric>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 using namespace Quillet;
@@ -345,7 +349,13 @@ QVariant DictSortFilter::applyFilter(const QVariant &input, const QVariant &argu
     QVariantList list;
     const QString key = textOf(argument);
     if (!sequenceItems(input, &list) || key.isEmpty())
-        return QString();
+        return input;
+    // Only items that have attributes can be sorted by one; a list of words or numbers is left as it is.
+    for (const QVariant &item : std::as_const(list)) {
+        if (sortRank(item) < 3 || item.typeId() == QMetaType::QDate || item.typeId() == QMetaType::QTime
+            || item.typeId() == QMetaType::QDateTime)
+            return input;
+    }
     const QStringList path = key.split(QLatin1Char('.'));
 
     // Each key is looked up once, not once per comparison.
@@ -368,5 +378,91 @@ QVariant DictSortFilter::applyFilter(const QVariant &input, const QVariant &argu
     out.reserve(list.size());
     for (const qsizetype i : std::as_const(order))
         out.append(list.at(i));
+    return out;
+}
+
+QVariant ReverseFilter::applyFilter(const QVariant &input, const QVariant &, bool) const
+{
+    QVariantList list;
+    if (sequenceItems(input, &list)) {
+        std::reverse(list.begin(), list.end());
+        return list;
+    }
+    if (!isString(input))
+        return input;
+    // By code point, so that a surrogate pair stays in order.
+    QList<uint> codePoints = textOf(input).toUcs4();
+    std::reverse(codePoints.begin(), codePoints.end());
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.constData()), codePoints.size());
+}
+
+QVariant SumFilter::applyFilter(const QVariant &input, const QVariant &, bool) const
+{
+    QVariantList list;
+    if (!sequenceItems(input, &list))
+        return QString();
+    // Integers add as integers, as add does, until they overflow or meet a fraction; a non-number spoils the sum.
+    qlonglong integerSum = 0;
+    double sum = 0;
+    bool integral = true;
+    for (const QVariant &item : std::as_const(list)) {
+        qlonglong i = 0;
+        double d = 0;
+        if (readInteger(item, &i)) {
+            qlonglong next = 0;
+            if (integral && !qAddOverflow(integerSum, i, &next)) {
+                integerSum = next;
+                continue;
+            }
+            d = double(i);
+        } else if (!readNumber(item, &d)) {
+            return QString();
+        }
+        if (integral) {
+            integral = false;
+            sum = double(integerSum);
+        }
+        sum += d;
+    }
+    if (!integral)
+        return sum;
+    if (integerSum >= std::numeric_limits<int>::min() && integerSum <= std::numeric_limits<int>::max())
+        return int(integerSum);
+    return integerSum;
+}
+
+namespace
+{
+// One key per value as equals() sees it: texts by their text whatever the marks, numbers by their value (1 and
+// 1.0 are one item), containers by their JSON form, objects by identity, anything else by its type and text.
+QString uniqueKey(const QVariant &item)
+{
+    if (isString(item))
+        return QLatin1Char('s') + textOf(item);
+    double number = 0;
+    if (item.typeId() != QMetaType::Bool && readNumber(item, &number))
+        return QLatin1Char('n') + QString::number(number, 'g', 17);
+    if (containerSize(item) >= 0)
+        return QLatin1Char('c') + jsonOf(item);
+    if (item.typeId() == QMetaType::QObjectStar)
+        return QLatin1Char('p') + QString::number(quintptr(item.value<QObject *>()));
+    return QLatin1Char('o') + QString::number(item.typeId()) + QLatin1Char(':') + textOf(item);
+}
+} // namespace
+
+QVariant UniqueFilter::applyFilter(const QVariant &input, const QVariant &, bool) const
+{
+    QVariantList list;
+    if (!sequenceItems(input, &list))
+        return input;
+    QSet<QString> seen;
+    QVariantList out;
+    for (const QVariant &item : std::as_const(list)) {
+        const QString key = uniqueKey(item);
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            out.append(item);
+        }
+    }
     return out;
 }

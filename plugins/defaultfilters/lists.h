@@ -1,4 +1,4 @@
-// List filters: items, joining, lengths, slices, nested lists and sorting.
+// List filters: items, joining, lengths, slices, nested lists, sorting, reversing, sums and repeats.
 #ifndef QUILLET_DEFAULTFILTERS_LISTS_H
 #define QUILLET_DEFAULTFILTERS_LISTS_H
 
@@ -79,6 +79,28 @@ public:
 
 private:
     bool m_reversed;
+};
+
+// {{ v|reverse }}: the items of a list, or the characters of a text, in reverse order; not safe, since
+// reversed markup is other markup
+class ReverseFilter : public Filter
+{
+public:
+    QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
+};
+
+// {{ list|sum }}: the sum of the numbers in a list
+class SumFilter : public Filter
+{
+public:
+    QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
+};
+
+// {{ list|unique }}: the items without repeats, each where it first appears
+class UniqueFilter : public Filter
+{
+public:
+    QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
 };
 
 } // namespace Quillet

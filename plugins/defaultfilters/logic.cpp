@@ -86,5 +86,6 @@ QVariant PluralizeFilter::applyFilter(const QVariant &input, const QVariant &arg
     const qsizetype size = containerSize(input);
     if (size >= 0)
         return toVariant(size == 1 ? singular : plural);
-    return toVariant(singular);
+    // A word or an object has no count: neither ending fits.
+    return QString();
 }

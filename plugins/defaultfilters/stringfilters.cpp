@@ -1,4 +1,4 @@
-// Text filters: case, padding, lines and words, tags, slugs and URLs.
+// Text filters: case, padding, lines and words, tags, slugs, URLs, splitting and replacing.
 #include "stringfilters.h"
 
 #include "filterhelpers.h"
@@ -111,8 +111,12 @@ QVariant CutFilter::applyFilter(const QVariant &input, const QVariant &argument,
     const QString cut = textOf(argument);
     if (cut.isEmpty())
         return input;
-    QString text = textOf(input);
-    return text.remove(cut);
+    const SafeString in = getSafeString(input);
+    QString text = in.string();
+    text.remove(cut);
+    // Removing text keeps safe text safe, but removing a ";" can leave an entity unterminated, so that it runs
+    // into what follows: then the result is escaped again.
+    return toVariant(SafeString(text, in.isSafe() && !cut.contains(QLatin1Char(';'))));
 }
 
 QVariant AddSlashesFilter::applyFilter(const QVariant &input, const QVariant &, bool) const
@@ -461,10 +465,15 @@ QVariant WordWrapFilter::applyFilter(const QVariant &input, const QVariant &argu
             out.append(line);
             continue;
         }
+        // An indented line keeps its indent: it is the start of a paragraph, not space between words.
+        qsizetype indent = 0;
+        while (indent < line.size() && line.at(indent).isSpace())
+            ++indent;
+        out.append(QStringView(line).left(indent));
         // Greedy: as many words as fit; a word longer than the width stands alone.
-        qsizetype column = 0;
+        qsizetype column = indent;
         bool lineStart = true;
-        for (const QString &word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        for (const QString &word : line.mid(indent).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const qsizetype wordLength = codePointCount(word);
             if (!lineStart && column + 1 + wordLength > width) {
                 out.append(QLatin1Char('\n'));
@@ -494,4 +503,69 @@ QVariant UrlEncodeFilter::applyFilter(const QVariant &input, const QVariant &arg
         }
     }
     return QString::fromLatin1(QUrl::toPercentEncoding(textOf(input), keep));
+}
+
+QVariant IriEncodeFilter::applyFilter(const QVariant &input, const QVariant &, bool) const
+{
+    // The characters with a meaning in a URL stay, as does '%', so that an encoded address is not encoded twice.
+    return percentEncoded(textOf(input), "/#%[]=:;$&()+,!?*@'");
+}
+
+QVariant Phone2NumericFilter::applyFilter(const QVariant &input, const QVariant &, bool) const
+{
+    static const char keypad[] = "22233344455566677778889999";
+    QString text = textOf(input);
+    for (QChar &c : text) {
+        const char16_t u = c.unicode();
+        if (u >= u'a' && u <= u'z')
+            c = QLatin1Char(keypad[u - u'a']);
+        else if (u >= u'A' && u <= u'Z')
+            c = QLatin1Char(keypad[u - u'A']);
+    }
+    return text;
+}
+
+QVariant SplitFilter::applyFilter(const QVariant &input, const QVariant &argument, bool) const
+{
+    if (!isString(input))
+        return input;
+    const SafeString in = getSafeString(input);
+    const QString separator = textOf(argument);
+    if (argument.isValid() && separator.isEmpty())
+        return input;
+    const QString text = in.string();
+    const QStringList parts = separator.isEmpty() ? text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts)
+                                                  : text.split(separator);
+    // Pieces of safe text stay safe, unless cutting at ";" split an entity.
+    const bool safe = in.isSafe() && !separator.contains(QLatin1Char(';'));
+    QVariantList list;
+    list.reserve(parts.size());
+    for (const QString &part : parts)
+        list.append(toVariant(SafeString(part, safe)));
+    return list;
+}
+
+QVariant TrimFilter::applyFilter(const QVariant &input, const QVariant &, bool) const
+{
+    return textOf(input).trimmed();
+}
+
+QVariant ReplaceFilter::applyFilter(const QVariant &input, const QVariant &argument, bool) const
+{
+    const SafeString arg = getSafeString(argument);
+    const QString pair = arg.string();
+    const qsizetype comma = pair.indexOf(QLatin1Char(','));
+    if (comma <= 0)
+        return input;
+    const QString before = pair.left(comma);
+    const QString after = pair.mid(comma + 1);
+    const SafeString in = getSafeString(input);
+    QString text = in.string();
+    // The result may grow by at most the widths the other filters produce.
+    const qsizetype growth = text.count(before) * (after.size() - before.size());
+    if (growth > MaxGeneratedWidth)
+        return input;
+    text.replace(before, after);
+    // Trusted only when both the text and the replacement are, and no entity lost its ";".
+    return toVariant(SafeString(text, in.isSafe() && arg.isSafe() && !before.contains(QLatin1Char(';'))));
 }

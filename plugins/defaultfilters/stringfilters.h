@@ -1,4 +1,4 @@
-// Text filters: case, padding, lines and words, tags, slugs, URLs and printf-style formatting.
+// Text filters: case, padding, lines and words, tags, slugs, URLs, splitting, replacing and printf-style formatting.
 #ifndef QUILLET_DEFAULTFILTERS_STRINGFILTERS_H
 #define QUILLET_DEFAULTFILTERS_STRINGFILTERS_H
 
@@ -37,7 +37,8 @@ public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
 };
 
-// {{ s|cut:" " }}: every occurrence of the argument removed; cutting can break entities
+// {{ s|cut:" " }}: every occurrence of the argument removed; the filter keeps the input's mark itself, since
+// cutting a ";" can break entities
 class CutFilter : public Filter
 {
 public:
@@ -179,6 +180,44 @@ public:
 // {{ v|stringformat:"%05.1f" }}: one printf-style conversion of a safe subset; not safe because
 // the format may come from a variable (the filter marks its result itself)
 class StringFormatFilter : public Filter
+{
+public:
+    QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
+};
+
+// {{ s|iriencode }}: characters that may not appear in a URL percent-encoded, the URL's own syntax left alone
+class IriEncodeFilter : public Filter
+{
+public:
+    QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
+    bool isSafe() const override { return true; }
+};
+
+// {{ s|phone2numeric }}: letters as the digits of a telephone keypad; not safe, since it rewrites entity names
+class Phone2NumericFilter : public Filter
+{
+public:
+    QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
+};
+
+// {{ s|split:"," }}: the text cut into a list at every separator, or at white space without one
+class SplitFilter : public Filter
+{
+public:
+    QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
+};
+
+// {{ s|trim }}: white space removed from both ends
+class TrimFilter : public Filter
+{
+public:
+    QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
+    bool isSafe() const override { return true; }
+};
+
+// {{ s|replace:"old,new" }}: every occurrence replaced; the filter marks its result itself, since the new text
+// comes from the argument
+class ReplaceFilter : public Filter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;

@@ -78,6 +78,10 @@ private Q_SLOTS:
     void numbers();
     void dates_data();
     void dates();
+    void html_data();
+    void html();
+    void json_data();
+    void json();
     void limits_data();
     void limits();
 
@@ -146,7 +150,9 @@ void TestDefaultFilters::library()
         "stringformat", "escape", "force_escape", "safe", "safeseq", "first", "last", "join", "length",
         "length_is", "random", "slice", "unordered_list", "dictsort", "dictsortreversed", "default",
         "default_if_none", "divisibleby", "yesno", "pluralize", "add", "floatformat", "get_digit",
-        "filesizeformat", "date", "time", "timesince", "timeuntil",
+        "filesizeformat", "date", "time", "timesince", "timeuntil", "urlize", "urlizetrunc",
+        "truncatechars_html", "truncatewords_html", "iriencode", "json_script", "phone2numeric", "escapeseq",
+        "tojson", "split", "trim", "reverse", "sum", "unique", "replace",
     };
 
     // Every call hands out new objects: the caller owns and deletes them.
@@ -164,9 +170,12 @@ void TestDefaultFilters::library()
     // Filters that build markup mark their result safe; those that can break
     // entities or take text from their argument do not claim to be safe.
     for (const char *name : {"linebreaks", "linebreaksbr", "linenumbers", "unordered_list", "join", "escape",
-                             "force_escape", "safe", "safeseq", "lower", "truncatewords", "floatformat"})
+                             "force_escape", "safe", "safeseq", "lower", "truncatewords", "floatformat", "urlize",
+                             "urlizetrunc", "truncatechars_html", "truncatewords_html", "iriencode", "json_script",
+                             "escapeseq", "tojson", "trim"})
         QVERIFY2(first.value(QLatin1String(name))->isSafe(), name);
-    for (const char *name : {"upper", "title", "cut", "default", "yesno", "pluralize", "stringformat", "add"})
+    for (const char *name : {"upper", "title", "cut", "default", "yesno", "pluralize", "stringformat", "add",
+                             "phone2numeric", "reverse", "replace"})
         QVERIFY2(!first.value(QLatin1String(name))->isSafe(), name);
 
     // Each object lives until it is deleted itself, whatever happens to the others of its table, and may be
@@ -199,6 +208,12 @@ void TestDefaultFilters::text_data()
     row("title", "{{ v|title }}", {{"v", "hello wORLD, they're 1st"}}, "Hello World, They&#39;re 1st");
     row("cut", "{{ v|cut:' ' }}", {{"v", "a b  c"}}, "abc");
     row("cut without argument", "{{ v|cut }}", {{"v", "a b"}}, "a b");
+    row("cut keeps safe text safe", "{{ v|safe|cut:'x' }}", {{"v", "<b>x</b>"}}, "<b></b>");
+    row("cut of ; from safe text is escaped", "{{ v|safe|cut:';' }}", {{"v", "&lt;b&gt;"}}, "&amp;ltb&amp;gt");
+    row("cut of a text ending in ; from safe text is escaped", "{{ v|safe|cut:'t;' }}", {{"v", "&lt;x"}},
+        "&amp;lx");
+    row("cut of ; with auto-escaping off", "{{ v|safe|cut:';' }}", {{"v", "&lt;b&gt;"}}, "&ltb&gt", false);
+    row("cut of unsafe text is escaped", "{{ v|cut:'x' }}", {{"v", "<x>"}}, "&lt;&gt;");
     row("addslashes", "{{ v|addslashes }}", {{"v", "I'm \"x\" \\"}}, "I\\'m \\\"x\\\" \\\\", false);
     row("center", "[{{ v|center:7 }}]", {{"v", "ab"}}, "[   ab  ]");
     row("center, even margin", "[{{ v|center:6 }}]", {{"v", "ab"}}, "[  ab  ]");
@@ -252,6 +267,39 @@ void TestDefaultFilters::text_data()
     row("wordwrap", "{{ v|wordwrap:6 }}", {{"v", "aaa bb cc ddddddd e"}}, "aaa bb\ncc\nddddddd\ne");
     row("wordwrap keeps short lines", "{{ v|wordwrap:3 }}", {{"v", "ab\ncd"}}, "ab\ncd");
     row("wordwrap:0", "{{ v|wordwrap:0 }}", {{"v", "a b"}}, "a b");
+    row("wordwrap keeps an indent", "{{ v|wordwrap:8 }}", {{"v", "first para\n  second one here"}},
+        "first\npara\n  second\none here");
+    row("iriencode", "{{ v|iriencode }}", {{"v", u8("/wiki/Café?q=a b&x=<y>")}},
+        "/wiki/Caf%C3%A9?q=a%20b&amp;x=%3Cy%3E");
+    row("iriencode, auto-escaping off", "{{ v|iriencode }}", {{"v", u8("/wiki/Café?q=a b&x=<y>")}},
+        "/wiki/Caf%C3%A9?q=a%20b&x=%3Cy%3E", false);
+    row("iriencode keeps safe text safe and encodings as they are", "{{ v|safe|iriencode }}",
+        {{"v", "a&amp;b c%20"}}, "a&amp;b%20c%20");
+    row("phone2numeric", "{{ v|phone2numeric }}", {{"v", "800-COLLECT <x>"}}, "800-2655328 &lt;9&gt;");
+    row("phone2numeric, auto-escaping off", "{{ v|phone2numeric }}", {{"v", "<Ab>"}}, "<22>", false);
+    row("phone2numeric of safe text is escaped", "{{ v|safe|phone2numeric }}", {{"v", "&amp;"}}, "&amp;267;");
+    row("split", "{{ v|split:','|join:'/' }}", {{"v", "a,<b>,,c"}}, "a/&lt;b&gt;//c");
+    row("split, auto-escaping off", "{{ v|split:','|join:'|' }}", {{"v", "a,<b>"}}, "a|<b>", false);
+    row("split at white space", "{{ v|split|join:'|' }}", {{"v", " a  b\tc\n"}}, "a|b|c");
+    row("split keeps safe pieces safe", "{{ v|safe|split:','|join:'|' }}", {{"v", "<b>,<i>"}}, "<b>|<i>");
+    row("split at ; of safe text", "{{ v|safe|split:';'|join:'|' }}", {{"v", "&lt;;x"}}, "&amp;lt||x");
+    row("split with an empty separator", "{{ v|split:'' }}", {{"v", "a b"}}, "a b");
+    row("split of a number", "{{ 5|split:',' }}", {}, "5");
+    row("trim", "[{{ v|trim }}]", {{"v", " \t<a> b\n"}}, "[&lt;a&gt; b]");
+    row("trim, auto-escaping off", "[{{ v|trim }}]", {{"v", " <a> "}}, "[<a>]", false);
+    row("trim keeps safe text safe", "[{{ v|safe|trim }}]", {{"v", " <b> "}}, "[<b>]");
+    row("trim of a number", "{{ 5|trim }}", {}, "5");
+    row("replace", "{{ v|replace:'cat,dog' }}", {{"v", "cat <cat>"}}, "dog &lt;dog&gt;");
+    row("replace, auto-escaping off", "{{ v|replace:'cat,<dog>' }}", {{"v", "cat"}}, "<dog>", false);
+    row("replace with a literal keeps safe text safe", "{{ v|safe|replace:'b,i' }}", {{"v", "<b>x</b>"}},
+        "<i>x</i>");
+    row("replace with commas in the new text", "{{ v|replace:'-,, ' }}", {{"v", "a-b"}}, "a, b");
+    row("replace with a variable is escaped", "{{ v|safe|replace:r }}", {{"v", "<b>x</b>"}, {"r", "x,<s>"}},
+        "&lt;b&gt;&lt;s&gt;&lt;/b&gt;");
+    row("replace of ; in safe text is escaped", "{{ v|safe|replace:';,' }}", {{"v", "&lt;"}}, "&amp;lt");
+    row("replace without a comma", "{{ v|replace:'ab' }}", {{"v", "ab"}}, "ab");
+    row("replace of an empty text", "{{ v|replace:',x' }}", {{"v", "ab"}}, "ab");
+    row("wordwrap keeps a tab indent", "{{ v|wordwrap:5 }}", {{"v", "\tab cd ef"}}, "\tab\ncd ef");
     row("urlencode", "{{ v|urlencode }}", {{"v", u8("a b/c?d=é&")}}, "a%20b/c%3Fd%3D%C3%A9%26");
     row("urlencode with no safe characters", "{{ v|urlencode:'' }}", {{"v", "a/b"}}, "a%2Fb");
 }
@@ -294,6 +342,9 @@ void TestDefaultFilters::stringFormat_data()
     row("plain text refused", "{{ v|stringformat:'abc' }}", {{"v", 5}}, "5", false);
     row("no argument", "{{ v|stringformat }}", {{"v", 5}}, "5", false);
     row("%d of a word", "{{ v|stringformat:'d' }}", {{"v", "abc"}}, "abc", false);
+    row("%d of a list", "{{ v|stringformat:'d' }}", {{"v", QVariantList{1, 2}}}, "[1, 2]", false);
+    row("%f of a list", "{{ v|stringformat:'%.1f' }}", {{"v", QVariantList{1}}}, "[1]", false);
+    row("%d of missing", "[{{ nothing|stringformat:'d' }}]", {}, "[]", false);
 
     // The format's own text counts as trusted only when written in the template.
     row("%s escapes unsafe input", "{{ v|stringformat:'<%s>' }}", {{"v", "<b>"}}, "&lt;&lt;b&gt;&gt;");
@@ -325,6 +376,12 @@ void TestDefaultFilters::escaping_data()
     row("safeseq", "{{ v|safeseq|join:', ' }}", {{"v", QVariantList{"<a>", "<b>"}}}, "<a>, <b>");
     row("without safeseq", "{{ v|join:', ' }}", {{"v", QVariantList{"<a>", "<b>"}}}, "&lt;a&gt;, &lt;b&gt;");
     row("safeseq of a string", "{{ v|safeseq }}", b, "&lt;b&gt;");
+    const Row seq{{"v", QVariantList{"<a>", 1, QVariantList{"<"}}}};
+    row("escapeseq", "{{ v|escapeseq|join:', ' }}", seq, "&lt;a&gt;, 1, [u&#39;&lt;&#39;]", false);
+    row("escapeseq escapes once", "{{ v|escapeseq|join:', ' }}", seq, "&lt;a&gt;, 1, [u&#39;&lt;&#39;]");
+    row("escapeseq leaves safe items alone", "{{ v|safeseq|escapeseq|join:',' }}", {{"v", QVariantList{"<a>"}}},
+        "<a>", false);
+    row("escapeseq of a string", "{{ v|escapeseq }}", b, "<b>", false);
 }
 
 void TestDefaultFilters::escaping()
@@ -396,7 +453,29 @@ void TestDefaultFilters::lists_data()
     row("dictsort by text", "{{ l|dictsort:'0' }}",
         {{"l", QVariantList{QVariantList{"b"}, QVariantList{"a"}, QVariantList{"B"}}}}, "[[u'B'], [u'a'], [u'b']]",
         false);
-    row("dictsort of a string", "[{{ v|dictsort:'a' }}]", {{"v", "abc"}}, "[]");
+    row("reverse", "{{ l|reverse|join:',' }}", l, "3,2,1");
+    row("reverse of a text", "{{ v|reverse }}", {{"v", u8("a😀b<")}}, u8("&lt;b😀a"));
+    row("reverse, auto-escaping off", "{{ v|reverse }}", {{"v", ">i<"}}, "<i>", false);
+    row("reverse of safe text is escaped", "{{ v|safe|reverse }}", {{"v", ">i<"}}, "&lt;i&gt;");
+    row("reverse of a number", "{{ 12|reverse }}", {}, "12");
+    row("sum", "{{ l|sum }}", l, "6");
+    row("sum of mixed numbers", "{{ l|sum }}", {{"l", QVariantList{1, 2.5, "3"}}}, "6.5");
+    row("sum of empty", "{{ l|sum }}", empty, "0");
+    row("sum with a word", "[{{ l|sum }}]", {{"l", QVariantList{1, "a"}}}, "[]");
+    row("sum of a text", "[{{ v|sum }}]", {{"v", "12"}}, "[]");
+    row("unique", "{{ l|unique }}", {{"l", QVariantList{1, "a", 1.0, "a", "1", 2, QVariantList{1}, QVariantList{1}}}},
+        "[1, u'a', u'1', 2, [1]]", false);
+    row("unique compares maps by their entries", "{{ l|unique|length }}",
+        {{"l", QVariantList{QVariantHash{{"a", 1}}, QVariantHash{{"a", 2}}, QVariantMap{{"a", 1}}}}}, "2");
+    row("unique items are escaped", "{{ l|unique|join:',' }}", {{"l", QVariantList{"<a>", "<a>"}}}, "&lt;a&gt;");
+    row("unique of a text", "{{ v|unique }}", {{"v", "aab"}}, "aab");
+    row("dictsort of a string", "{{ v|dictsort:'a' }}", {{"v", "abc"}}, "abc");
+    row("dictsort of a number", "{{ 5|dictsort:'a' }}", {}, "5");
+    row("dictsort of a list of words", "{{ l|dictsort:'a' }}", {{"l", QVariantList{"b", "a"}}}, "[u'b', u'a']", false);
+    row("dictsortreversed of a list of numbers", "{{ l|dictsortreversed:'a' }}", {{"l", QVariantList{1, 2}}},
+        "[1, 2]");
+    row("dictsort without a key", "{{ l|dictsort }}", {{"l", QVariantList{QVariantList{"b"}, QVariantList{"a"}}}},
+        "[[u'b'], [u'a']]", false);
 }
 
 void TestDefaultFilters::lists()
@@ -439,6 +518,9 @@ void TestDefaultFilters::logic_data()
     row("pluralize y,ies plural", "{{ 3|pluralize:'y,ies' }}", {}, "ies");
     row("pluralize too many forms", "[{{ 3|pluralize:'a,b,c' }}]", {}, "[]");
     row("pluralize a word", "[{{ v|pluralize }}]", {{"v", "x"}}, "[]");
+    row("pluralize a word with two endings", "[{{ v|pluralize:'y,ies' }}]", {{"v", "x"}}, "[]");
+    row("pluralize missing with two endings", "[{{ nothing|pluralize:'y,ies' }}]", {}, "[]");
+    row("pluralize too many forms of 1", "[{{ 1|pluralize:'a,b,c' }}]", {}, "[]");
     row("pluralize after length", "{{ l|length|pluralize }}", {{"l", QVariantList()}}, "s");
 }
 
@@ -559,6 +641,101 @@ void TestDefaultFilters::dates()
     renderRow();
 }
 
+void TestDefaultFilters::html_data()
+{
+    addColumns();
+    const Row mixed{{"v", "<b> http://x.org/?a=1&b=2'c"}};
+    row("urlize", "{{ v|urlize }}", {{"v", "see www.example.com now"}},
+        "see <a href=\"http://www.example.com\" rel=\"nofollow\">www.example.com</a> now");
+    row("urlize escapes text and address", "{{ v|urlize }}", mixed,
+        "&lt;b&gt; <a href=\"http://x.org/?a=1&amp;b=2%27c\" rel=\"nofollow\">http://x.org/?a=1&amp;b=2&#39;c</a>");
+    row("urlize, auto-escaping off", "{{ v|urlize }}", mixed,
+        "<b> <a href=\"http://x.org/?a=1&amp;b=2%27c\" rel=\"nofollow\">http://x.org/?a=1&b=2'c</a>", false);
+    row("urlize of an e-mail address", "{{ v|urlize }}", {{"v", "mail ada@example.org."}},
+        "mail <a href=\"mailto:ada@example.org\">ada@example.org</a>.");
+    row("urlize keeps balanced parentheses", "{{ v|urlize }}", {{"v", "(see https://en.wikipedia.org/wiki/F_(b))"}},
+        "(see <a href=\"https://en.wikipedia.org/wiki/F_(b)\" rel=\"nofollow\">"
+        "https://en.wikipedia.org/wiki/F_(b)</a>)");
+    row("urlize encodes the address", "{{ v|urlize }}", {{"v", u8("http://example.com/é")}},
+        u8("<a href=\"http://example.com/%C3%A9\" rel=\"nofollow\">http://example.com/é</a>"));
+    row("urlize leaves other words", "{{ v|urlize }}", {{"v", "file.txt a@b http:// <x>"}},
+        "file.txt a@b http:// &lt;x&gt;");
+    row("urlize of safe text reads its entities", "{{ v|safe|urlize }}", {{"v", "<i>hi</i> x.com/?a&amp;b"}},
+        "<i>hi</i> <a href=\"http://x.com/?a&amp;b\" rel=\"nofollow\">x.com/?a&amp;b</a>");
+    row("urlizetrunc", "{{ v|urlizetrunc:10 }}", {{"v", "go to http://example.com/long"}},
+        u8("go to <a href=\"http://example.com/long\" rel=\"nofollow\">http://ex…</a>"));
+    row("urlizetrunc, auto-escaping off", "{{ v|urlizetrunc:4 }}", {{"v", "<www.a.com>"}},
+        u8("<<a href=\"http://www.a.com\" rel=\"nofollow\">www…</a>>"), false);
+    row("urlizetrunc of a short address", "{{ v|urlizetrunc:20 }}", {{"v", "a.net"}},
+        "<a href=\"http://a.net\" rel=\"nofollow\">a.net</a>");
+    row("urlizetrunc with a word argument", "{{ v|urlizetrunc:'x' }}", {{"v", "<a> www.x.com"}}, "&lt;a&gt; www.x.com");
+    row("urlizetrunc:0", "{{ v|urlizetrunc:0 }}", {{"v", "www.x.com"}}, "www.x.com");
+
+    const Row para{{"v", "<p>Hello <b>world</b></p>"}};
+    row("truncatechars_html", "{{ v|safe|truncatechars_html:7 }}", para, u8("<p>Hello <b>…</b></p>"));
+    row("truncatechars_html of short text", "{{ v|safe|truncatechars_html:11 }}", para, "<p>Hello <b>world</b></p>");
+    row("truncatechars_html counts an entity once", "{{ v|safe|truncatechars_html:4 }}", {{"v", "a&amp;bcd"}},
+        u8("a&amp;b…"));
+    row("truncatechars_html leaves void elements open", "{{ v|safe|truncatechars_html:3 }}",
+        {{"v", "a<br>b<img/>c<P>de"}}, u8("a<br>b<img/>…"));
+    row("truncatechars_html closes in order", "{{ v|safe|truncatechars_html:2 }}",
+        {{"v", "<div><i><B>abc</B></i></div>"}}, u8("<div><i><B>a…</b></i></div>"));
+    row("truncatechars_html of unsafe text is escaped", "{{ v|truncatechars_html:2 }}", {{"v", "<i>abc</i>"}},
+        u8("&lt;i&gt;a…&lt;/i&gt;"));
+    row("truncatechars_html, auto-escaping off", "{{ v|truncatechars_html:2 }}", {{"v", "<i>abc</i>"}},
+        u8("<i>a…</i>"), false);
+    row("truncatechars_html:0", "[{{ v|truncatechars_html:0 }}]", para, "[]");
+    row("truncatechars_html with a word argument", "{{ v|safe|truncatechars_html:'x' }}", para,
+        "<p>Hello <b>world</b></p>");
+    row("truncatewords_html", "{{ v|safe|truncatewords_html:2 }}", {{"v", "<p>one <b>two</b> <i>three</i></p>"}},
+        u8("<p>one <b>two …</b></p>"));
+    row("truncatewords_html keeps spacing when it does not cut", "{{ v|safe|truncatewords_html:2 }}",
+        {{"v", "<p>one  two </p>"}}, "<p>one  two </p>");
+    row("truncatewords_html: tags do not split words", "{{ v|safe|truncatewords_html:1 }}", {{"v", "a<i>b c d"}},
+        u8("a<i>b …</i>"));
+    row("truncatewords_html of unsafe text is escaped", "{{ v|truncatewords_html:1 }}", {{"v", "<b>x y</b>"}},
+        u8("&lt;b&gt;x …&lt;/b&gt;"));
+    row("truncatewords_html, auto-escaping off", "{{ v|truncatewords_html:1 }}", {{"v", "<b>x y</b>"}},
+        u8("<b>x …</b>"), false);
+    row("truncatewords_html:0", "[{{ v|truncatewords_html:0 }}]", {{"v", "a b"}}, "[]");
+}
+
+void TestDefaultFilters::html()
+{
+    renderRow();
+}
+
+void TestDefaultFilters::json_data()
+{
+    addColumns();
+    const Row data{{"v", QVariantHash{{"a", QVariantList{1, 2.5, true, QVariant()}}, {"b", "</script><!--&"}}}};
+    const QString dataJson =
+        QStringLiteral("{\"a\":[1,2.5,true,null],\"b\":\"\\u003C/script\\u003E\\u003C!--\\u0026\"}");
+    row("tojson", "{{ v|tojson }}", data, dataJson);
+    row("tojson, auto-escaping off", "{{ v|tojson }}", data, dataJson, false);
+    row("tojson of a text", "{{ v|tojson }}", {{"v", "a\"b'"}}, "\"a\\\"b'\"");
+    row("tojson of missing", "{{ nothing|tojson }}", {}, "null");
+    row("tojson of a number", "{{ v|tojson }}", {{"v", -3}}, "-3");
+    row("tojson of NaN", "{{ v|tojson }}", {{"v", std::numeric_limits<double>::quiet_NaN()}}, "null");
+    row("tojson of a string list", "{{ v|tojson }}", {{"v", QStringList{"x", "y"}}}, "[\"x\",\"y\"]");
+    row("tojson of a date", "{{ v|tojson }}", {{"v", QDate(2024, 1, 2)}}, "\"2024-01-02\"");
+    row("json_script", "{{ v|json_script:'data' }}", {{"v", QVariantList{"<b>"}}},
+        "<script id=\"data\" type=\"application/json\">[\"\\u003Cb\\u003E\"]</script>");
+    row("json_script, auto-escaping off", "{{ v|json_script:'d' }}", {{"v", "&"}},
+        "<script id=\"d\" type=\"application/json\">\"\\u0026\"</script>", false);
+    row("json_script escapes the id", "{{ 1|json_script:id }}", {{"id", "x\"><script>"}},
+        "<script id=\"x&quot;&gt;&lt;script&gt;\" type=\"application/json\">1</script>");
+    row("json_script escapes a literal id too", "{{ 1|json_script:'a&b' }}", {},
+        "<script id=\"a&amp;b\" type=\"application/json\">1</script>", false);
+    row("json_script without an id", "{{ v|json_script }}", {{"v", QVariantHash{{"k", QVariantMap{}}}}},
+        "<script type=\"application/json\">{\"k\":{}}</script>");
+}
+
+void TestDefaultFilters::json()
+{
+    renderRow();
+}
+
 void TestDefaultFilters::limits_data()
 {
     // Arguments that would make one tag allocate without bound are refused;
@@ -575,6 +752,10 @@ void TestDefaultFilters::limits_data()
     row("floatformat decimals above the limit", "{{ v|floatformat:100000 }}", {{"v", 1.5}}, "1.5");
     row("wordwrap above the limit", "{{ v|wordwrap:10001 }}", ab, "ab");
     row("truncatewords of INT_MIN", "[{{ v|truncatewords:-2147483648 }}]", ab, "[]");
+    const Row thousand{{"v", QString(1000, QLatin1Char('a'))}};
+    const Row more{{"v", QString(1001, QLatin1Char('a'))}};
+    row("replace growing to the limit", "{{ v|replace:'a,bbbbbbbbbbb'|length }}", thousand, "11000");
+    row("replace growing above the limit", "{{ v|replace:'a,bbbbbbbbbbb'|length }}", more, "1001");
 }
 
 void TestDefaultFilters::limits()
@@ -625,6 +806,13 @@ void TestDefaultFilters::addOverflowsToDouble()
     QCOMPARE(sum.typeId(), int(QMetaType::Double));
     QVERIFY(sum.toDouble() > 9e18);
     QCOMPARE(filter("add")->applyFilter(QVariant(std::numeric_limits<int>::max()), QVariant(1), false),
+             QVariant(qlonglong(std::numeric_limits<int>::max()) + 1));
+    // sum keeps the same rule for a list.
+    const QVariant total = filter("sum")->applyFilter(
+        QVariantList{std::numeric_limits<qlonglong>::max(), 1, std::numeric_limits<int>::max()}, {}, false);
+    QCOMPARE(total.typeId(), int(QMetaType::Double));
+    QVERIFY(total.toDouble() > 9e18);
+    QCOMPARE(filter("sum")->applyFilter(QVariantList{std::numeric_limits<int>::max(), 1}, {}, false),
              QVariant(qlonglong(std::numeric_limits<int>::max()) + 1));
 }
 

@@ -1,4 +1,5 @@
-// The cycle tag: yields its values in turn, one per render, keeping its position in the render context.
+// The cycle tag: yields its values in turn, one per render, keeping its position in the render context; and the
+// resetcycle tag, which sends a cycle back to its first value.
 #ifndef DEFAULTTAGS_CYCLETAG_H
 #define DEFAULTTAGS_CYCLETAG_H
 
@@ -19,6 +20,9 @@ public:
 
     void render(Quillet::OutputStream *stream, Quillet::Context *c) const override;
 
+    // Makes the next render of this cycle (and of every reference to it) write the first value.
+    void reset(Quillet::Context *c) const;
+
 private:
     const CycleNode *m_stateOwner;
     QList<Quillet::FilterExpression> m_values;
@@ -30,6 +34,27 @@ private:
 
 // {% cycle v1 v2 ... [as name [silent]] %} or {% cycle name %}
 class CycleNodeFactory : public Quillet::AbstractNodeFactory
+{
+    Q_OBJECT
+public:
+    using AbstractNodeFactory::AbstractNodeFactory;
+    Quillet::Node *getNode(const QString &tagContent, Quillet::Parser *p) const override;
+};
+
+class ResetCycleNode : public Quillet::Node
+{
+    Q_OBJECT
+public:
+    explicit ResetCycleNode(const CycleNode *cycle, QObject *parent = nullptr);
+
+    void render(Quillet::OutputStream *stream, Quillet::Context *c) const override;
+
+private:
+    const CycleNode *m_cycle;
+};
+
+// {% resetcycle [name] %}
+class ResetCycleNodeFactory : public Quillet::AbstractNodeFactory
 {
     Q_OBJECT
 public:

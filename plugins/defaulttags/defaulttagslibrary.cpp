@@ -12,12 +12,14 @@
 #include "ifequaltag.h"
 #include "iftag.h"
 #include "loadtag.h"
+#include "loremtag.h"
 #include "mediafindertag.h"
 #include "nowtag.h"
 #include "rangetag.h"
 #include "regrouptag.h"
 #include "spacelesstag.h"
 #include "templatetagtag.h"
+#include "verbatimtag.h"
 #include "widthratiotag.h"
 #include "withtag.h"
 
@@ -50,12 +52,15 @@ QHash<QString, AbstractNodeFactory *> DefaultTagsLibrary::factoryTable(const QSt
         Table::entry<IfEqualNodeFactory, false>(QStringLiteral("ifequal")),
         Table::entry<IfEqualNodeFactory, true>(QStringLiteral("ifnotequal")),
         Table::entry<LoadNodeFactory>(QStringLiteral("load")),
+        Table::entry<LoremNodeFactory>(QStringLiteral("lorem")),
         Table::entry<MediaFinderNodeFactory>(QStringLiteral("media_finder")),
         Table::entry<NowNodeFactory>(QStringLiteral("now")),
         Table::entry<RangeNodeFactory>(QStringLiteral("range")),
         Table::entry<RegroupNodeFactory>(QStringLiteral("regroup")),
+        Table::entry<ResetCycleNodeFactory>(QStringLiteral("resetcycle")),
         Table::entry<SpacelessNodeFactory>(QStringLiteral("spaceless")),
         Table::entry<TemplateTagNodeFactory>(QStringLiteral("templatetag")),
+        Table::entry<VerbatimNodeFactory>(QStringLiteral("verbatim")),
         Table::entry<WidthRatioNodeFactory>(QStringLiteral("widthratio")),
         Table::entry<WithNodeFactory>(QStringLiteral("with")),
     });

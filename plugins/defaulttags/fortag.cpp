@@ -2,6 +2,7 @@
 #include "fortag.h"
 
 #include "containers.h"
+#include "ifchangedtag.h"
 #include "tagutils.h"
 
 #include <quillet/context.h>
@@ -157,6 +158,7 @@ QVariantList ForNode::iterationList(const QVariant &value)
 
 void ForNode::render(OutputStream *stream, Context *c) const
 {
+    IfChangedNode::loopRunStarts(this, c);
     const QVariantList items = iterationList(m_sequence.resolve(c));
     if (items.isEmpty()) {
         m_emptyBody.render(stream, c);

@@ -1,11 +1,14 @@
 // The ifchanged tag: parsing, and the comparison with what the previous iteration saw.
 #include "ifchangedtag.h"
 
+#include "fortag.h"
+#include "rangetag.h"
 #include "tagutils.h"
 
 #include <quillet/context.h>
 #include <quillet/parser.h>
 #include <quillet/rendercontext.h>
+#include <quillet/template.h>
 #include <quillet/util.h>
 
 using namespace Quillet;
@@ -23,8 +26,8 @@ bool sameValues(const QVariantList &a, const QVariantList &b)
     return true;
 }
 
-// The first iteration of the enclosing loop starts afresh, so that an inner loop run again by an outer one
-// shows its first value again.
+// For an ifchanged with no loop around it in its own template (one in an included template): the first iteration
+// of the loop it renders in starts afresh.
 bool startsLoop(Context *c)
 {
     const QVariant loop = c->lookup(QStringLiteral("forloop"));
@@ -44,6 +47,23 @@ void IfChangedNode::setBodies(const NodeList &changedBody, const NodeList &uncha
     m_unchangedBody = unchangedBody;
 }
 
+void IfChangedNode::loopRunStarts(const Node *loop, Context *c)
+{
+    QVariant &runs = c->renderContext()->data(loop);
+    runs = runs.toLongLong() + 1;
+}
+
+const Node *IfChangedNode::enclosingLoop() const
+{
+    for (QObject *o = parent(); o && !qobject_cast<TemplateImpl *>(o); o = o->parent()) {
+        if (qobject_cast<ForNode *>(o) || qobject_cast<RangeNode *>(o))
+            return static_cast<const Node *>(o);
+    }
+    return nullptr;
+}
+
+// What the node remembers is [run of its loop, values]: a new run of the innermost loop around it starts afresh,
+// even when the node did not render in the first iterations of that run.
 void IfChangedNode::render(OutputStream *stream, Context *c) const
 {
     QVariantList current;
@@ -56,14 +76,19 @@ void IfChangedNode::render(OutputStream *stream, Context *c) const
             current.append(fe.resolve(c));
     }
 
+    const Node *loop = enclosingLoop();
+    const qint64 run = loop ? c->renderContext()->data(loop).toLongLong() : 0;
+
     // Rendering above may have added entries for other nodes, so the reference is taken only now.
     QVariant &previous = c->renderContext()->data(this);
-    const bool changed = startsLoop(c) || !previous.isValid() || !sameValues(previous.toList(), current);
+    const QVariantList remembered = previous.toList();
+    const bool changed = (loop ? remembered.value(0).toLongLong() != run : startsLoop(c)) || remembered.isEmpty()
+        || !sameValues(remembered.value(1).toList(), current);
     if (!changed) {
         m_unchangedBody.render(stream, c);
         return;
     }
-    previous = current;
+    previous = QVariantList{run, QVariant(current)};
     if (m_watched.isEmpty())
         (*stream) << rendered;
     else

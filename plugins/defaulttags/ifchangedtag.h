@@ -17,7 +17,14 @@ public:
 
     void render(Quillet::OutputStream *stream, Quillet::Context *c) const override;
 
+    // Called by the loop tags (for, range) when a run of @p loop starts, so that the ifchanged tags inside it tell
+    // a new run from the next iteration of the same one.
+    static void loopRunStarts(const Quillet::Node *loop, Quillet::Context *c);
+
 private:
+    // The innermost for or range around this node in its template, or null.
+    const Quillet::Node *enclosingLoop() const;
+
     QList<Quillet::FilterExpression> m_watched;
     Quillet::NodeList m_changedBody;
     Quillet::NodeList m_unchangedBody;

@@ -1,6 +1,7 @@
 // The range tag: parsing and the capped loop; a range not made of integers, or with step 0, renders nothing.
 #include "rangetag.h"
 
+#include "ifchangedtag.h"
 #include "numbers.h"
 #include "tagutils.h"
 
@@ -54,6 +55,7 @@ void RangeNode::render(OutputStream *stream, Context *c) const
         throw Exception(TagSyntaxError, QStringLiteral("'range' tag would loop %1 times, more than the limit of %2")
                                             .arg(QString::number(count), QString::number(maximumIterations)));
     }
+    IfChangedNode::loopRunStarts(this, c);
     qint64 value = start;
     for (quint64 i = 0; i < count; ++i) {
         c->insert(m_name, value >= INT_MIN && value <= INT_MAX ? QVariant(int(value)) : QVariant(value));

@@ -1,4 +1,8 @@
 // The regroup tag: parsing and the grouping of one list into [{grouper, list}, ...].
+//
+// The grouper is a filter expression whose first name is looked up in each item: for "by city.name|lower" the
+// item's "city" is bound under that name in a scope of its own, and the rest of the expression, filters included,
+// resolves as usual. Items without the attribute get nothing under the name, not an outer value.
 #include "regrouptag.h"
 
 #include "fortag.h"
@@ -11,11 +15,12 @@
 
 using namespace Quillet;
 
-RegroupNode::RegroupNode(const FilterExpression &list, const QStringList &attribute, const QString &name,
+RegroupNode::RegroupNode(const FilterExpression &list, const FilterExpression &grouper, const QString &name,
                          QObject *parent)
     : Node(parent)
     , m_list(list)
-    , m_attribute(attribute)
+    , m_grouper(grouper)
+    , m_itemName(grouper.variable().lookups().value(0))
     , m_name(name)
 {
 }
@@ -31,18 +36,18 @@ void RegroupNode::render(OutputStream *, Context *c) const
         members.clear();
     };
     const QVariantList items = ForNode::iterationList(m_list.resolve(c));
-    for (const QVariant &item : items) {
-        QVariant key = item;
-        for (const QString &step : m_attribute) {
-            key = MetaType::lookup(key, step);
-            if (!key.isValid())
-                break;
+    {
+        Context::Scope scope(c);
+        for (const QVariant &item : items) {
+            if (!m_itemName.isEmpty())
+                c->insert(m_itemName, MetaType::lookup(item, m_itemName));
+            const QVariant key = m_grouper.resolve(c);
+            if (members.isEmpty() || !equals(key, grouper)) {
+                flush();
+                grouper = key;
+            }
+            members.append(item);
         }
-        if (members.isEmpty() || !equals(key, grouper)) {
-            flush();
-            grouper = key;
-        }
-        members.append(item);
     }
     flush();
     c->insert(m_name, groups);
@@ -56,12 +61,15 @@ Node *RegroupNodeFactory::getNode(const QString &tagContent, Parser *p) const
         throw TagUtils::formError(QStringLiteral("regroup"), QStringLiteral("regroup list by attribute as name"),
                                   tagContent);
     }
-    const QStringList attribute = words.at(3).split(QLatin1Char('.'));
-    for (const QString &step : attribute) {
-        if (step.isEmpty() || step.startsWith(QLatin1Char('_'))) {
-            throw TagUtils::argumentError(QStringLiteral("regroup"),
-                                          QStringLiteral("cannot group by '%1'").arg(words.at(3)), tagContent);
-        }
+    FilterExpression grouper;
+    try {
+        grouper = FilterExpression(words.at(3), p);
+    } catch (const Exception &e) {
+        // A badly written grouper ("_x", "a.") is this tag's error; an unknown filter keeps its own.
+        if (e.errorCode() != TagSyntaxError)
+            throw;
+        throw TagUtils::argumentError(QStringLiteral("regroup"),
+                                      QStringLiteral("cannot group by '%1'").arg(words.at(3)), tagContent);
     }
-    return new RegroupNode(FilterExpression(words.at(1), p), attribute, words.at(5), p);
+    return new RegroupNode(FilterExpression(words.at(1), p), grouper, words.at(5), p);
 }

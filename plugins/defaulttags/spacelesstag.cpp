@@ -51,11 +51,22 @@ QString removeGapsBetweenTags(const QString &text)
     out.append(data + copied, size - copied);
     return out;
 }
+// Without the white space at either end, of the same kind as between tags: a no-break space is content.
+QString trimmedEnds(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isTagGapSpace(text.at(begin)))
+        ++begin;
+    while (end > begin && isTagGapSpace(text.at(end - 1)))
+        --end;
+    return begin == 0 && end == text.size() ? text : text.mid(begin, end - begin);
+}
 } // namespace
 
 void SpacelessNode::render(OutputStream *stream, Context *c) const
 {
-    (*stream) << removeGapsBetweenTags(TagUtils::renderToString(m_body, stream, c));
+    (*stream) << removeGapsBetweenTags(trimmedEnds(TagUtils::renderToString(m_body, stream, c)));
 }
 
 Node *SpacelessNodeFactory::getNode(const QString &tagContent, Parser *p) const

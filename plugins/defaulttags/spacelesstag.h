@@ -1,4 +1,4 @@
-// The spaceless tag: removes white space between tags in its rendered body.
+// The spaceless tag: removes white space between tags, and at both ends, of its rendered body.
 #ifndef DEFAULTTAGS_SPACELESSTAG_H
 #define DEFAULTTAGS_SPACELESSTAG_H
 

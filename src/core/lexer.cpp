@@ -1,6 +1,7 @@
 // Lexer: a one-pass state machine over the UTF-16 code units of a template.
 #include "core/lexer_p.h"
 
+#include <QtCore/QStringList>
 #include <QtCore/QStringView>
 
 #include <iterator>
@@ -66,6 +67,17 @@ inline bool isSpace(char16_t c)
     return QChar::isSpace(c);
 }
 
+// The closing tag of a verbatim body that @p content opens, or nothing when it opens none.
+QString verbatimEnd(const QString &content)
+{
+    if (!content.startsWith(QLatin1String("verbatim")))
+        return QString();
+    const QStringList words = content.simplified().split(QLatin1Char(' '));
+    if (words.first() != QLatin1String("verbatim") || words.size() > 2)
+        return QString();
+    return QLatin1String("end") + words.join(QLatin1Char(' '));
+}
+
 } // namespace
 
 Lexer::Lexer(const QString &templateString)
@@ -116,8 +128,24 @@ void Lexer::finalizeTokenWithTrimmedWhitespace()
     finalizeToken(nextPosition, true);
 }
 
+// Whether the tag the marks describe is the block tag that ends the current verbatim body.
+bool Lexer::closesVerbatim() const
+{
+    if (m_templateString.at(m_startSyntaxPosition) != u'%')
+        return false;
+    const qsizetype length = m_endSyntaxPosition - m_startSyntaxPosition - 3;
+    return QStringView(m_templateString).mid(m_startSyntaxPosition + 1, qMax<qsizetype>(0, length)).toString().simplified()
+        == m_verbatimEnd;
+}
+
 void Lexer::finalizeToken(qsizetype nextPosition, bool processSyntax)
 {
+    // Inside a verbatim body every other tag stays in the pending text, which is cut at the closing tag.
+    // Such a tag is content, so smart trim must not cut the text in front of it.
+    if (processSyntax && !m_verbatimEnd.isEmpty() && !closesVerbatim()) {
+        m_newlinePosition = -1;
+        return;
+    }
     Q_ASSERT(nextPosition >= m_textStart);
     Token text;
     text.tokenType = TextToken;
@@ -141,6 +169,8 @@ void Lexer::finalizeToken(qsizetype nextPosition, bool processSyntax)
     const qsizetype length = m_endSyntaxPosition - m_startSyntaxPosition - 3;
     Q_ASSERT(length >= 0);
     tag.content = QStringView(m_templateString).mid(m_startSyntaxPosition + 1, qMax<qsizetype>(0, length)).trimmed().toString();
+    if (tag.tokenType == BlockToken)
+        m_verbatimEnd = m_verbatimEnd.isEmpty() ? verbatimEnd(tag.content) : QString();
     m_tokens.append(std::move(tag));
 }
 
@@ -150,6 +180,7 @@ QList<Token> Lexer::tokenize(bool smartTrim)
     m_lineCount = 0;
     m_position = 0;
     m_textStart = 0;
+    m_verbatimEnd.clear();
     clearMarkers();
 
     const char16_t *const data = reinterpret_cast<const char16_t *>(m_templateString.constData());
@@ -288,6 +319,9 @@ QList<Token> Lexer::tokenize(bool smartTrim)
         finalizeTokenWithTrimmedWhitespace();
     else
         finalizeToken();
+    // An unclosed verbatim body: a pending tag at the end was not cut, so its text is still to come.
+    if (!m_verbatimEnd.isEmpty() && m_textStart < size)
+        finalizeToken(size, false);
 
     return m_tokens;
 }

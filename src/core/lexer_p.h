@@ -15,6 +15,9 @@ namespace Quillet
 /// One run over one template text. Comments are dropped; broken tag syntax
 /// ends up as text, so tokenize() never fails. With smart trim, a tag alone
 /// on its line also takes the line break and indentation in front of it.
+/// After a block tag "verbatim" or "verbatim name", nothing is cut until the
+/// block tag "endverbatim" or "endverbatim name": the text in between, tags
+/// and comments included, comes out as it was written, in text tokens.
 class QUILLET_AUTOTEST_EXPORT Lexer
 {
 public:
@@ -34,6 +37,7 @@ private:
     void finalizeToken();
     void finalizeTokenWithTrimmedWhitespace();
     void finalizeToken(qsizetype nextPosition, bool processSyntax);
+    bool closesVerbatim() const;
 
     QString m_templateString;
     QList<Token> m_tokens;
@@ -43,6 +47,8 @@ private:
     qsizetype m_startSyntaxPosition = -1;
     qsizetype m_endSyntaxPosition = -1;
     qsizetype m_newlinePosition = -1;
+    // Inside a verbatim body: the content of the tag that ends it ("endverbatim" or "endverbatim name").
+    QString m_verbatimEnd;
 };
 
 } // namespace Quillet

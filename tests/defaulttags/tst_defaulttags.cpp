@@ -119,6 +119,7 @@ private Q_SLOTS:
     void oddValues();
 
     void now();
+    void lorem();
     void debug();
     void debugAfterNestedLoops();
     void mediaFinder();
@@ -152,8 +153,9 @@ void TestDefaultTags::library()
         QStringLiteral("debug"),      QStringLiteral("filter"),    QStringLiteral("firstof"),
         QStringLiteral("for"),        QStringLiteral("if"),        QStringLiteral("ifchanged"),
         QStringLiteral("ifequal"),    QStringLiteral("ifnotequal"), QStringLiteral("load"),
-        QStringLiteral("media_finder"), QStringLiteral("now"),     QStringLiteral("range"),
-        QStringLiteral("regroup"),    QStringLiteral("spaceless"), QStringLiteral("templatetag"),
+        QStringLiteral("lorem"),      QStringLiteral("media_finder"), QStringLiteral("now"),
+        QStringLiteral("range"),      QStringLiteral("regroup"),   QStringLiteral("resetcycle"),
+        QStringLiteral("spaceless"),  QStringLiteral("templatetag"), QStringLiteral("verbatim"),
         QStringLiteral("widthratio"), QStringLiteral("with"),
     };
     const auto first = library->factoryTable();
@@ -333,6 +335,28 @@ void TestDefaultTags::scopes_data()
     row("regroup missing list", "{% regroup nothing by group as groups %}{{ groups|length }}", s, "0");
     row("regroup missing attribute",
         "{% regroup people by x as groups %}{{ groups|length }}:{{ groups.0.list|length }}", s, "1:4");
+    // The grouper is a filter expression resolved for each item; its first name is the item's attribute.
+    row("regroup by a filter expression",
+        "{% regroup tagged by tags|join:\"\" as groups %}{% for g in groups %}{{ g.grouper }}:"
+        "{% for i in g.list %}{{ i.n }}{% endfor %} {% endfor %}",
+        {{QStringLiteral("tagged"),
+          QVariantList{QVariantHash{{QStringLiteral("n"), 1}, {QStringLiteral("tags"), QVariantList{QStringLiteral("a"), QStringLiteral("b")}}},
+                       QVariantHash{{QStringLiteral("n"), 2}, {QStringLiteral("tags"), QVariantList{QStringLiteral("ab")}}},
+                       QVariantHash{{QStringLiteral("n"), 3}, {QStringLiteral("tags"), QVariantList{QStringLiteral("b")}}}}}},
+        "ab:12 b:3 ");
+    row("regroup by a path and filter", "{% regroup people by name|slice:\":1\"|lower as g %}{{ g|length }}", s, "4");
+    row("regroup by a filter with a context argument",
+        "{% regroup people by age|divisibleby:five as g %}{% for x in g %}{% if x.grouper %}y{% else %}n{% endif %}"
+        "{{ x.list|length }} {% endfor %}",
+        s, "y1 n1 y2 ");
+    row("regroup attribute shadows the context", "{% regroup people by word|default:\"-\" as g %}{{ g.0.grouper }}",
+        s, "-");
+    row("regroup escapes the grouper", "{% regroup items by t|upper as g %}{{ g.0.grouper }}",
+        {{QStringLiteral("items"), QVariantList{QVariantHash{{QStringLiteral("t"), QStringLiteral("<a>")}}}}},
+        "&lt;A&gt;");
+    row("regroup grouper unescaped", "{% regroup items by t|upper as g %}{{ g.0.grouper }}",
+        {{QStringLiteral("items"), QVariantList{QVariantHash{{QStringLiteral("t"), QStringLiteral("<a>")}}}}},
+        "<A>", false);
 }
 
 void TestDefaultTags::scopes()
@@ -365,6 +389,38 @@ void TestDefaultTags::stateful_data()
     row("ifchanged restarts with inner loop",
         "{% for row in grid %}{% for x in list %}{% ifchanged %}{{ x }}{% endifchanged %}{% endfor %}|{% endfor %}", s,
         "123|123|");
+    // Its memory belongs to the run of the innermost loop, even when it did not render in that run's first
+    // iterations, or sits in a nested block.
+    row("ifchanged not rendered at the first iteration",
+        "{% for row in grid %}{% for x in row %}{% if not forloop.first %}{% ifchanged x %}{{ x }}{% endifchanged %}"
+        "{% endif %}{% endfor %}|{% endfor %}",
+        {{QStringLiteral("grid"), QVariantList{QVariantList{1, 2}, QVariantList{1, 2}}}}, "2|2|");
+    row("ifchanged body not rendered at the first iteration",
+        "{% for row in grid %}{% for x in row %}{% if x > 1 %}{% ifchanged %}[{{ x }}]{% endifchanged %}{% endif %}"
+        "{% endfor %}{% endfor %}",
+        {{QStringLiteral("grid"), QVariantList{QVariantList{1, 2, 2}, QVariantList{1, 2}}}}, "[2][2]");
+    row("ifchanged in an outer loop keeps its memory across inner runs",
+        "{% for row in grid %}{% ifchanged row.0 %}<{{ row.0 }}>{% endifchanged %}{% for x in row %}{% endfor %}"
+        "{% endfor %}",
+        {{QStringLiteral("grid"), QVariantList{QVariantList{1, 2}, QVariantList{1, 3}, QVariantList{4}}}}, "<1><4>");
+    row("ifchanged in range starts afresh per run",
+        "{% for row in grid %}{% range 3 as i %}{% if i > 0 %}{% ifchanged %}{{ row.0 }}{% endifchanged %}{% endif %}"
+        "{% endrange %}|{% endfor %}",
+        {{QStringLiteral("grid"), QVariantList{QVariantList{7}, QVariantList{7}}}}, "7|7|");
+    row("resetcycle", "{% for row in grid %}{% for x in row %}{% cycle 'a' 'b' 'c' %}{% endfor %}{% resetcycle %}|"
+        "{% endfor %}", s, "ab|ab|");
+    row("without resetcycle", "{% for row in grid %}{% for x in row %}{% cycle 'a' 'b' 'c' %}{% endfor %}|{% endfor %}",
+        s, "ab|ca|");
+    row("resetcycle resets the last cycle before it",
+        "{% for row in grid %}{% cycle 'x' 'y' %}{% for c in row %}{% cycle 1 2 3 %}{% endfor %}{% resetcycle %} "
+        "{% endfor %}", s, "x12 y12 ");
+    row("resetcycle by name",
+        "{% for row in grid %}{% cycle 'x' 'y' 'z' as outer %}{% for c in row %}{% cycle 1 2 3 %}{% endfor %}"
+        "{% resetcycle outer %} {% endfor %}", s, "x12 x31 ");
+    row("resetcycle of a reference resets the named cycle",
+        "{% cycle 'a' 'b' 'c' as r %}{% cycle r %}{% resetcycle %}{% cycle r %}{% cycle r %}", s, "abab");
+    row("resetcycle then silent cycle", "{% cycle 'a' 'b' as r silent %}{% cycle r %}{% resetcycle r %}{{ r }}"
+        "{% cycle r %}", s, "bba");
 }
 
 void TestDefaultTags::stateful()
@@ -392,9 +448,14 @@ void TestDefaultTags::output_data()
     row("filter argument after a quoted bar", "{% filter cut:\"|\"|add:name %}a|b{% endfilter %}", s,
         "ab&lt;Bob &amp; Co&gt;");
     row("spaceless", "{% spaceless %}<p>\n  <a> x </a>\t</p> <b>{% endspaceless %}", s, "<p><a> x </a></p><b>");
-    row("spaceless keeps other spaces", "{% spaceless %} a  b {% endspaceless %}", s, " a  b ");
+    row("spaceless keeps inner spaces, strips the ends", "{% spaceless %}\n a  b \t\r\n{% endspaceless %}|", s,
+        "a  b|");
+    row("spaceless strips ends after rendering", "{% spaceless %}{{ empty }} <p> {{ word }} </p>\n{% endspaceless %}|",
+        s, "<p> abc </p>|");
     row("spaceless gap edges", "{% spaceless %}>> \v\f\r<x> >  <><>\xc2\xa0<>\u2003<a> {% endspaceless %}", s,
-        ">><x> ><><>\xc2\xa0<>\u2003<a> ");
+        ">><x> ><><>\xc2\xa0<>\u2003<a>");
+    row("spaceless keeps no-break spaces at the ends", "{% spaceless %}\xc2\xa0<a>\xc2\xa0 {% endspaceless %}|", s,
+        "\xc2\xa0<a>\xc2\xa0|");
     row("autoescape off", "{% autoescape off %}{{ name }}{% endautoescape %}|{{ name }}", s,
         "<Bob & Co>|&lt;Bob &amp; Co&gt;");
     row("autoescape on", "{% autoescape on %}{{ name }}{% endautoescape %}|{{ name }}", s,
@@ -420,6 +481,43 @@ void TestDefaultTags::output_data()
     row("ifnotequal", "{% ifnotequal one five %}ne{% else %}eq{% endifnotequal %}", s, "ne");
     row("ifnotequal equal", "{% ifnotequal numeric '5' %}ne{% else %}eq{% endifnotequal %}", s, "eq");
     row("load", "{% load quillet_i18ntags %}{% i18n \"Hi %1\" word %}", s, "Hi abc");
+    row("lorem words", "{% lorem 5 w %}", s, "lorem ipsum dolor sit amet");
+    row("lorem default", "{% lorem %}", s,
+        "Lorem ipsum dolor sit amet, consectetur adipisicing elit, sed do eiusmod tempor incididunt ut labore et "
+        "dolore magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco laboris nisi ut aliquip ex "
+        "ea commodo consequat. Duis aute irure dolor in reprehenderit in voluptate velit esse cillum dolore eu fugiat "
+        "nulla pariatur. Excepteur sint occaecat cupidatat non proident, sunt in culpa qui officia deserunt mollit "
+        "anim id est laborum.");
+    row("lorem html paragraphs", "{% lorem 2 p %}|", s,
+        "<p>Lorem ipsum dolor sit amet, consectetur adipisicing elit, sed do eiusmod tempor incididunt ut labore et "
+        "dolore magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco laboris nisi ut aliquip ex "
+        "ea commodo consequat. Duis aute irure dolor in reprehenderit in voluptate velit esse cillum dolore eu fugiat "
+        "nulla pariatur. Excepteur sint occaecat cupidatat non proident, sunt in culpa qui officia deserunt mollit "
+        "anim id est laborum.</p>\n\n<p>Sed ut perspiciatis unde omnis iste natus error sit voluptatem accusantium "
+        "doloremque laudantium, totam rem aperiam, eaque ipsa quae ab illo inventore veritatis et quasi architecto "
+        "beatae vitae dicta sunt explicabo. Nemo enim ipsam voluptatem quia voluptas sit aspernatur aut odit aut "
+        "fugit, sed quia consequuntur magni dolores eos qui ratione voluptatem sequi nesciunt.</p>|");
+    row("lorem html paragraphs unescaped", "{% lorem 1 p %}", s,
+        "<p>Lorem ipsum dolor sit amet, consectetur adipisicing elit, sed do eiusmod tempor incididunt ut labore et "
+        "dolore magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco laboris nisi ut aliquip ex "
+        "ea commodo consequat. Duis aute irure dolor in reprehenderit in voluptate velit esse cillum dolore eu fugiat "
+        "nulla pariatur. Excepteur sint occaecat cupidatat non proident, sunt in culpa qui officia deserunt mollit "
+        "anim id est laborum.</p>", false);
+    row("lorem zero", "[{% lorem 0 p %}]", s, "[]");
+    row("lorem count from a variable", "{% lorem five w %}", s, "lorem ipsum dolor sit amet");
+    row("lorem count not a number", "[{% lorem word w %}]", s, "[]");
+    row("verbatim", "{% verbatim %}{{ name }}{% if %}{# c #}{%endverbatim%}|{{ name }}", s,
+        "{{ name }}{% if %}{# c #}|&lt;Bob &amp; Co&gt;");
+    row("verbatim unescaped", "{% verbatim %}<b>{{ name }}</b>{% endverbatim %}", s, "<b>{{ name }}</b>", false);
+    row("verbatim keeps spacing", "{% verbatim %}{%  if  a %}\n{{x}} {{{ y }}}{% endverbatim %}", s,
+        "{%  if  a %}\n{{x}} {{{ y }}}");
+    row("verbatim named", "{% verbatim v %}{% verbatim %}a{% endverbatim %}{% endverbatim v %}", s,
+        "{% verbatim %}a{% endverbatim %}");
+    row("verbatim other name does not close", "{% verbatim a %}{% endverbatim b %}{% endverbatim  a %}", s,
+        "{% endverbatim b %}");
+    row("verbatim empty", "[{% verbatim %}{% endverbatim %}]", s, "[]");
+    row("verbatim closer inside a tag is content", "{% verbatim %}{{ '{% endverbatim %}' }}{% endverbatim %}", s,
+        "{{ '{% endverbatim %}' }}");
 }
 
 void TestDefaultTags::output()
@@ -491,6 +589,39 @@ void TestDefaultTags::now()
     const QDate after = QDate::currentDate();
     QVERIFY(out == before.toString(QStringLiteral("yyyy|MM&lt;dd"))
             || out == after.toString(QStringLiteral("yyyy|MM&lt;dd")));
+}
+
+// Long and random text: the shape of the output, which the fixed rows cannot show.
+void TestDefaultTags::lorem()
+{
+    const auto render = [this](const char *text) {
+        const Template t = m_engine.newTemplate(u8(text), QStringLiteral("t"));
+        Context c;
+        const QString out = t->render(&c);
+        return t->error() == NoError ? out : t->errorString();
+    };
+    // The fixed words run on through the passages and start again after the last.
+    const QStringList words = render("{% lorem 169 w %}").split(QLatin1Char(' '));
+    QCOMPARE(words.size(), 169);
+    QCOMPARE(words.mid(164).join(QLatin1Char(' ')), QStringLiteral("dolorum fuga lorem ipsum dolor"));
+    const QStringList paragraphs = render("{% lorem 4 b %}").split(QStringLiteral("\n\n"));
+    QCOMPARE(paragraphs.size(), 4);
+    QVERIFY(paragraphs.at(0).startsWith(QStringLiteral("Lorem ipsum dolor sit amet, ")));
+    QCOMPARE(paragraphs.at(3), paragraphs.at(0));
+
+    // Random words come from the same vocabulary, up to the limit.
+    const QSet<QString> vocabulary(words.cbegin(), words.cend());
+    const QStringList random = render("{% lorem 10000 w random %}").split(QLatin1Char(' '));
+    QCOMPARE(random.size(), 10000);
+    for (const QString &word : random)
+        QVERIFY2(vocabulary.contains(word), qPrintable(word));
+    const QStringList randomParagraphs = render("{% lorem 3 p random %}").split(QStringLiteral("\n\n"));
+    QCOMPARE(randomParagraphs.size(), 3);
+    for (const QString &paragraph : randomParagraphs) {
+        QVERIFY(paragraph.startsWith(QStringLiteral("<p>")) && paragraph.endsWith(QStringLiteral(".</p>")));
+        QVERIFY(paragraph.at(3).isUpper());
+    }
+    QVERIFY(render("{% lorem 50 w random %}") != render("{% lorem 50 w random %}"));
 }
 
 void TestDefaultTags::debug()
@@ -592,6 +723,8 @@ void TestDefaultTags::renderErrors_data()
           "'range' tag would loop 1000001 times, more than the limit of 1000000");
     error("range above the limit counting down", "[{% range 0 -3000000 -2 as i %}x{% endrange %}]", "[",
           "'range' tag would loop 1500000 times, more than the limit of 1000000");
+    error("lorem count from a variable above the limit", "[{% lorem big w %}]", "[",
+          "'lorem' tag count 30000000 is more than the limit of 10000");
     error("range bound from a variable", "{% for x in list %}{{ x }}{% range big as i %}ab{% endrange %}{% endfor %}", "1",
           "'range' tag would loop 30000000 times, more than the limit of 1000000");
 }
@@ -678,6 +811,46 @@ void TestDefaultTags::syntaxErrors_data()
           "'cycle' tag found no cycle named 'rows' before it: cycle rows, line 0, t");
     error("cycle as without values", "{% cycle as x %}", TagSyntaxError,
           "'cycle' statements should use the form 'cycle value [value ...] [as name [silent]]': cycle as x, line 0, t");
+    error("cycle word after as name", "{% cycle 'a' 'b' as c foo %}", TagSyntaxError,
+          "'cycle' tag has an unexpected 'foo' after 'as c': cycle 'a' 'b' as c foo, line 0, t");
+    error("cycle word after silent", "{% cycle 'a' 'b' as c silent x %}", TagSyntaxError,
+          "'cycle' tag has an unexpected 'x' after 'as c': cycle 'a' 'b' as c silent x, line 0, t");
+    error("cycle silent twice", "{% cycle 'a' as c silent silent %}", TagSyntaxError,
+          "'cycle' tag has an unexpected 'silent' after 'as c': cycle 'a' as c silent silent, line 0, t");
+    error("cycle as twice", "{% cycle 'a' as b as c %}", TagSyntaxError,
+          "'cycle' tag has an unexpected 'as' after 'as b': cycle 'a' as b as c, line 0, t");
+    error("cycle as without name", "{% cycle 'a' 'b' as %}", TagSyntaxError,
+          "'cycle' statements should use the form 'cycle value [value ...] [as name [silent]]': cycle 'a' 'b' as, "
+          "line 0, t");
+    error("cycle bad name", "{% cycle 'a' as 'b' silent %}", TagSyntaxError,
+          "'cycle' statements should use the form 'cycle value [value ...] [as name [silent]]': cycle 'a' as 'b' "
+          "silent, line 0, t");
+    error("resetcycle without a cycle", "{% resetcycle %}{% cycle 'a' %}", TagSyntaxError,
+          "'resetcycle' tag found no cycle before it: resetcycle, line 0, t");
+    error("resetcycle unknown name", "{% cycle 'a' as x %}{% resetcycle y %}", TagSyntaxError,
+          "'resetcycle' tag found no cycle named 'y' before it: resetcycle y, line 0, t");
+    error("resetcycle two names", "{% cycle 'a' as x %}{% resetcycle x x %}", TagSyntaxError,
+          "'resetcycle' statements should use the form 'resetcycle [name]': resetcycle x x, line 0, t");
+    error("lorem too many", "{% lorem 10001 w %}", TagSyntaxError,
+          "'lorem' tag count must be a whole number from 0 to 10000: lorem 10001 w, line 0, t");
+    error("lorem negative", "{% lorem -1 %}", TagSyntaxError,
+          "'lorem' tag count must be a whole number from 0 to 10000: lorem -1, line 0, t");
+    error("lorem literal text count", "{% lorem 'x' p %}", TagSyntaxError,
+          "'lorem' tag count must be a whole number from 0 to 10000: lorem 'x' p, line 0, t");
+    error("lorem unknown method", "{% lorem 3 q %}", TagSyntaxError,
+          "'lorem' statements should use the form 'lorem [count] [w|p|b] [random]': lorem 3 q, line 0, t");
+    error("lorem random first", "{% lorem random 3 w %}", TagSyntaxError,
+          "'lorem' statements should use the form 'lorem [count] [w|p|b] [random]': lorem random 3 w, line 0, t");
+    error("verbatim two names", "{% verbatim a b %}{% endverbatim a b %}", TagSyntaxError,
+          "'verbatim' statements should use the form 'verbatim [name]': verbatim a b, line 0, t");
+    error("verbatim bad name", "{% verbatim a.b %}{% endverbatim a.b %}", TagSyntaxError,
+          "'verbatim' statements should use the form 'verbatim [name]': verbatim a.b, line 0, t");
+    error("verbatim unclosed", "{% verbatim %}{% if %}{% endverbatim x %}", UnclosedBlockTagError,
+          "No closing tag found for endverbatim, line 0, t");
+    error("verbatim named unclosed", "{% verbatim x %}{% endverbatim %}", UnclosedBlockTagError,
+          "No closing tag found for endverbatim x, line 0, t");
+    error("endverbatim alone", "{% endverbatim %}", InvalidBlockTagError,
+          "Invalid block tag on line 0: 'endverbatim''. Did you forget to register or load this tag?");
     error("firstof nothing", "{% firstof %}", TagSyntaxError,
           "'firstof' statements should use the form 'firstof a [b ...] [as name]': firstof, line 0, t");
     error("filter nothing", "{% filter %}{% endfilter %}", TagSyntaxError,
@@ -702,6 +875,12 @@ void TestDefaultTags::syntaxErrors_data()
           "line 0, t");
     error("regroup private attribute", "{% regroup people by _x as g %}", TagSyntaxError,
           "'regroup' tag cannot group by '_x': regroup people by _x as g, line 0, t");
+    error("regroup private attribute after a filter", "{% regroup people by a|default:b._c as g %}", TagSyntaxError,
+          "'regroup' tag cannot group by 'a|default:b._c': regroup people by a|default:b._c as g, line 0, t");
+    error("regroup trailing dot", "{% regroup people by a. as g %}", TagSyntaxError,
+          "'regroup' tag cannot group by 'a.': regroup people by a. as g, line 0, t");
+    error("regroup unknown filter", "{% regroup people by a|nosuch as g %}", UnknownFilterError,
+          "Unknown filter: nosuch, line 0, t");
     error("range without as", "{% range 5 %}{% endrange %}", TagSyntaxError,
           "'range' statements should use the form 'range [start] end [step] as name': range 5, line 0, t");
     error("range step zero", "{% range 1 5 0 as i %}{% endrange %}", TagSyntaxError,

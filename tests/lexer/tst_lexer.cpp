@@ -378,6 +378,35 @@ void TestLexer::tokenize_data()
     plain("broken tag then tag alone", s("a\n{% b\n{% c %}\nd"), {T(2, s("a\n{% b\n")), B(2, s("c")), T(3, s("\nd"))});
     smart("broken tag then tag alone", s("a\n{% b\n{% c %}\nd"), {T(2, s("a\n{% b")), B(2, s("c")), T(3, s("\nd"))});
     both("newline after a lone brace", s("{\n{{ v }}x"), {T(1, s("{\n")), V(1, s("v")), T(1, s("x"))});
+
+    // A verbatim body is not cut: tags and comments stay text, up to the matching closing tag.
+    both("verbatim body", s("a{% verbatim %}{{ x }}{% if %}{# c #}{% endverbatim %}b"),
+         {T(0, s("a")), B(0, s("verbatim")), T(0, s("{{ x }}{% if %}{# c #}")), B(0, s("endverbatim")), T(0, s("b"))});
+    plain("named verbatim", s("{% verbatim  v %}{% endverbatim %}{%endverbatim   v%}{{ y }}"),
+          {T(0, s("")), B(0, s("verbatim  v")), T(0, s("{% endverbatim %}")), B(0, s("endverbatim   v")), T(0, s("")),
+           V(0, s("y")), T(0, s(""))});
+    smart("named verbatim", s("{% verbatim  v %}{% endverbatim %}{%endverbatim   v%}{{ y }}"),
+          {T(0, s("")), B(0, s("verbatim  v")), T(0, s("{% endverbatim %}")), B(0, s("endverbatim   v")), T(0, s("")),
+           V(0, s("y"))});
+    smart("verbatim closer inside another tag", s("{% verbatim %}{{ '{% endverbatim %}' }}{% endverbatim %}"),
+          {T(0, s("")), B(0, s("verbatim")), T(0, s("{{ '{% endverbatim %}' }}")), B(0, s("endverbatim"))});
+    plain("verbatim with two words is a plain tag", s("{% verbatim a b %}{{ x }}"),
+          {T(0, s("")), B(0, s("verbatim a b")), T(0, s("")), V(0, s("x")), T(0, s(""))});
+    both("unclosed verbatim", s("{% verbatim %}\n{{ x }}{% endverbatim y %}"),
+         {T(0, s("")), B(0, s("verbatim")), T(1, s("\n{{ x }}{% endverbatim y %}"))});
+    plain("verbatim on its own lines", s("a\n{% verbatim %}\n  {% if %}\n{% endverbatim %}\nb"),
+          {T(1, s("a\n")), B(1, s("verbatim")), T(3, s("\n  {% if %}\n")), B(3, s("endverbatim")), T(4, s("\nb"))});
+    smart("verbatim on its own lines", s("a\n{% verbatim %}\n  {% if %}\n{% endverbatim %}\nb"),
+          {T(1, s("a")), B(1, s("verbatim")), T(3, s("\n  {% if %}")), B(3, s("endverbatim")), T(4, s("\nb"))});
+    smart("tag inside verbatim keeps the line before it", s("{% verbatim %}\n{% if %}{% endverbatim %}"),
+          {T(0, s("")), B(0, s("verbatim")), T(1, s("\n{% if %}")), B(1, s("endverbatim"))});
+    smart("tag alone inside verbatim is not trimmed", s("{% verbatim %}x\n  {% if %}\n{% endverbatim %}"),
+          {T(0, s("")), B(0, s("verbatim")), T(2, s("x\n  {% if %}")), B(2, s("endverbatim"))});
+    smart("unclosed verbatim ending in a tag", s("{% verbatim %}\n{% if %}"),
+          {T(0, s("")), B(0, s("verbatim")), T(1, s("\n{% if %}"))});
+    both("text after verbatim is cut again", s("{% verbatim %}{% endverbatim %}{% verbatim %}{% endverbatim %}x"),
+         {T(0, s("")), B(0, s("verbatim")), T(0, s("")), B(0, s("endverbatim")), T(0, s("")), B(0, s("verbatim")),
+          T(0, s("")), B(0, s("endverbatim")), T(0, s("x"))});
 }
 
 void TestLexer::tokenize()

@@ -31,7 +31,8 @@ function(quillet_add_taglib target)
   endif()
   set_target_properties(${target} PROPERTIES
     PREFIX ""
-    LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIRECTORY})
+    LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIRECTORY}
+    INSTALL_RPATH "${QUILLET_PLUGIN_INSTALL_RPATH}")
   if(NOT ARG_NO_INSTALL)
     install(TARGETS ${target} LIBRARY DESTINATION ${QUILLET_INSTALL_PLUGIN_DIR})
   endif()

@@ -30,7 +30,9 @@ class QUILLET_EXPORT Engine : public QObject
     Q_OBJECT
 public:
     /// Starts with the three default libraries and with Qt's library paths
-    /// followed by the installation's library directory as plug-in paths.
+    /// followed by the directory the Quillet library file lies in as plug-in
+    /// paths. That directory is where the standard libraries are installed
+    /// under "orbit6/quillet", wherever the installation was made or moved to.
     explicit Engine(QObject *parent = nullptr);
     ~Engine() override;
 
@@ -46,9 +48,15 @@ public:
     std::pair<QString, QString> mediaUri(const QString &fileName) const;
 
     /// Replaces the plug-in search paths.
+    ///
+    /// A plug-in path takes two forms. A root, such as "<prefix>/lib", holds
+    /// the libraries in its sub-directory "orbit6/quillet". A directory with
+    /// no such sub-directory holds the libraries itself, such as
+    /// "<prefix>/lib/orbit6/quillet". A root's own files are never searched.
     void setPluginPaths(const QStringList &dirs);
 
-    /// Puts @p dir before all existing paths; an equal entry already present stays.
+    /// Puts @p dir, of either form described at setPluginPaths(), before all
+    /// existing paths; an equal entry already present stays.
     void addPluginPath(const QString &dir);
 
     /// Removes every path equal to @p dir.
@@ -57,8 +65,9 @@ public:
     QStringList pluginPaths() const;
 
     /// The directories a tag library search looks in, in the order it looks:
-    /// "orbit6/quillet" under each plug-in path. Scripts may also be found
-    /// through the template loaders.
+    /// "orbit6/quillet" under each plug-in path, or the path itself when it
+    /// is an existing directory without that sub-directory. Scripts may also
+    /// be found through the template loaders.
     QStringList librarySearchPaths() const;
 
     /// The libraries every parser opens before it parses.

@@ -19,9 +19,9 @@ typedef QVariant (*LookupOperator)(const QVariant &object, const QString &proper
 /// The value -1 stands for the enumeration itself rather than one of its keys.
 struct QUILLET_EXPORT MetaEnumVariable {
     MetaEnumVariable() = default;
-    explicit MetaEnumVariable(const QMetaEnum &enumerator, int value = -1)
-        : enumerator(enumerator)
-        , value(value)
+    explicit MetaEnumVariable(const QMetaEnum &metaEnum, int enumValue = -1)
+        : enumerator(metaEnum)
+        , value(enumValue)
     {
     }
 

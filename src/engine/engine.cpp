@@ -12,9 +12,14 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 
 #include <algorithm>
+
+#if defined(Q_OS_UNIX)
+#include <dlfcn.h>
+#endif
 
 using namespace Quillet;
 
@@ -27,6 +32,30 @@ Q_LOGGING_CATEGORY(lcEngine, "orbit.quillet", QtWarningMsg)
 const auto pluginSubPath = QStringLiteral("/orbit6/quillet/");
 const auto scriptSuffix = QStringLiteral(".qs");
 const auto scriptableTagsName = QStringLiteral("quillet_scriptabletags");
+
+// The directory this library file was loaded from: the plug-ins are installed
+// under it, so an installation made with another prefix, or moved, still
+// finds its own. The configured directory serves where that cannot be told.
+QString ownLibraryDir()
+{
+#if defined(Q_OS_UNIX)
+    static const char anchor = 0;
+    Dl_info info;
+    if (dladdr(&anchor, &info) && info.dli_fname)
+        return QDir::cleanPath(QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath());
+#endif
+    return QString::fromLocal8Bit(QUILLET_INSTALL_LIBDIR);
+}
+
+// A plug-in path is a root holding "orbit6/quillet/" or, when it has no such
+// sub-directory, the directory of the libraries itself.
+QString pluginDirectory(const QString &pluginPath)
+{
+    const QString underRoot = pluginPath + pluginSubPath.chopped(1);
+    if (!QFileInfo(underRoot).isDir() && QFileInfo(pluginPath).isDir())
+        return pluginPath;
+    return underRoot;
+}
 
 } // namespace
 
@@ -43,8 +72,8 @@ Engine::Engine(QObject *parent)
     d->m_defaultLibraries << QStringLiteral("quillet_defaulttags") << QStringLiteral("quillet_loadertags")
                           << QStringLiteral("quillet_defaultfilters");
     d->m_pluginDirs = QCoreApplication::libraryPaths();
-    static const QString installLibDir = QString::fromLocal8Bit(QUILLET_INSTALL_LIBDIR);
-    d->m_pluginDirs << installLibDir;
+    static const QString libraryDir = ownLibraryDir();
+    d->m_pluginDirs << libraryDir;
 }
 
 Engine::~Engine()
@@ -110,7 +139,7 @@ QStringList Engine::librarySearchPaths() const
     QStringList dirs;
     dirs.reserve(d->m_pluginDirs.size());
     for (const QString &pluginDir : d->m_pluginDirs)
-        dirs.append(pluginDir + pluginSubPath.chopped(1));
+        dirs.append(pluginDirectory(pluginDir));
     return dirs;
 }
 
@@ -154,6 +183,18 @@ Template Engine::newTemplate(const QString &content, const QString &name) const
     return t;
 }
 
+// The node that defines the fragment called @p fragment in @p source (a partialdef of the loader tags, found by
+// its properties so that the engine needs no plug-in class), or null when there is none.
+static const QObject *findFragment(const Template &source, const QString &fragment)
+{
+    const QList<Node *> nodes = source->findChildren<Node *>();
+    for (const Node *node : nodes) {
+        if (node->property("quilletPartialName").toString() == fragment)
+            return node;
+    }
+    return nullptr;
+}
+
 Template Engine::loadByName(const QString &name) const
 {
     Q_D(const Engine);
@@ -163,6 +204,30 @@ Template Engine::loadByName(const QString &name) const
         Template t = loader->loadByName(name, this);
         if (t)
             return t;
+    }
+    // "page.html#name": the fragment page.html defines under that name, as a template of its own.
+    const qsizetype hash = name.lastIndexOf(QLatin1Char('#'));
+    if (hash > 0 && hash < name.size() - 1) {
+        const QString sourceName = name.left(hash);
+        const Template source = loadByName(sourceName);
+        // A page that exists but does not compile reports its own error rather than a missing fragment.
+        const QString notFound = QStringLiteral("Template not found, %1").arg(sourceName);
+        if (source->error() != NoError && source->errorString() != notFound)
+            return source;
+        if (source->error() == NoError) {
+            if (const QObject *fragment = findFragment(source, name.mid(hash + 1))) {
+                NodeList nodes;
+                const QObjectList objects = fragment->property("quilletPartialNodes").value<QObjectList>();
+                for (QObject *object : objects)
+                    nodes.append(qobject_cast<Node *>(object));
+                Template t(new TemplateImpl(this, d->m_smartTrimEnabled, nullptr));
+                t->setObjectName(name);
+                t->setNodeList(nodes);
+                // The nodes stay children of the page: the fragment keeps it alive.
+                t->setProperty("quilletFragmentSource", QVariant::fromValue(source));
+                return t;
+            }
+        }
     }
     Template t(new TemplateImpl(this, nullptr));
     t->setObjectName(name);
@@ -223,7 +288,7 @@ PluginHandle EnginePrivate::loadPluginLibrary(const QString &name)
     if (!isPlainLibraryName(name))
         return {};
     for (const QString &pluginDir : std::as_const(m_pluginDirs)) {
-        const QDir dir(pluginDir + pluginSubPath);
+        const QDir dir(pluginDirectory(pluginDir));
         if (!dir.exists())
             continue;
         const QStringList entries = dir.entryList({name + QLatin1Char('*')}, QDir::NoFilter, QDir::NoSort);
@@ -258,12 +323,14 @@ QString EnginePrivate::findScriptLibraryFile(const QString &name) const
     if (!isPlainLibraryName(name))
         return {};
 
-    const QString relativePath = pluginSubPath + name + scriptSuffix;
+    const QString fileName = name + scriptSuffix;
     for (const QString &pluginDir : m_pluginDirs) {
-        const QString candidate = pluginDir + relativePath;
+        const QString candidate = pluginDirectory(pluginDir) + QLatin1Char('/') + fileName;
         if (QFile::exists(candidate))
             return candidate;
     }
+
+    const QString relativePath = pluginSubPath + fileName;
 
     for (const auto &loader : m_loaders) {
         const auto uri = loader->getMediaUri(relativePath);

@@ -195,6 +195,8 @@ private Q_SLOTS:
 
     void pluginSearch_data();
     void pluginSearch();
+    void pluginPathForms_data();
+    void pluginPathForms();
     void pluginCacheNeedsNoSearch();
     void laterEnginesSeeDirectoryChanges();
     void threadsLoadPluginsAtOnce();
@@ -203,6 +205,7 @@ private Q_SLOTS:
     void compilesThroughPluginLibraries();
 
     void scriptLibraryTakesPrecedence();
+    void scriptLibraryInPluginDirectoryItself();
     void scriptLibraryRunsOnEveryLoad();
     void scriptLibraryThroughLoader_data();
     void scriptLibraryThroughLoader();
@@ -222,8 +225,9 @@ void TestEngine::initialState()
     QCOMPARE(engine.defaultLibraries(),
              QStringList({QStringLiteral("quillet_defaulttags"), QStringLiteral("quillet_loadertags"),
                           QStringLiteral("quillet_defaultfilters")}));
-    QCOMPARE(engine.pluginPaths(),
-             QCoreApplication::libraryPaths() << QString::fromLocal8Bit(QUILLET_INSTALL_LIBDIR));
+    // The last path is where the library file itself was loaded from, not a
+    // directory fixed at configure time: here the build's lib directory.
+    QCOMPARE(engine.pluginPaths(), QCoreApplication::libraryPaths() << QStringLiteral(QUILLET_BUILD_LIB_DIR));
     QVERIFY(engine.templateLoaders().isEmpty());
     QVERIFY(!engine.smartTrimEnabled());
     engine.setSmartTrimEnabled(true);
@@ -499,6 +503,61 @@ void TestEngine::pluginSearch()
     QCOMPARE(EnginePrivate::get(&engine)->m_libraries.size(), 1);
 }
 
+void TestEngine::pluginPathForms_data()
+{
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QStringList>("searched"); // relative to the fixture directory
+    QTest::addColumn<QString>("expectedId"); // empty: not found
+
+    const QString first = QStringLiteral("first"), second = QStringLiteral("second");
+    const QString firstDir = QStringLiteral("first/orbit6/quillet");
+    const QString secondDir = QStringLiteral("second/orbit6/quillet");
+    QTest::newRow("root") << QStringList{first} << QStringList{firstDir} << first;
+    QTest::newRow("directory itself") << QStringList{firstDir} << QStringList{firstDir} << first;
+    QTest::newRow("directory itself, trailing slash")
+        << QStringList{firstDir + QLatin1Char('/')} << QStringList{firstDir + QLatin1Char('/')} << first;
+    QTest::newRow("directory itself, then root")
+        << QStringList{secondDir, first} << QStringList{secondDir, firstDir} << second;
+    QTest::newRow("root, then directory itself")
+        << QStringList{first, secondDir} << QStringList{firstDir, secondDir} << first;
+    // A file that is no tag library sends the search on, in either form.
+    QTest::newRow("junk directory itself, then directory itself")
+        << QStringList{QStringLiteral("junk/orbit6/quillet"), secondDir}
+        << QStringList{QStringLiteral("junk/orbit6/quillet"), secondDir} << second;
+    // "<fixtures>/first/orbit6" holds only the "quillet" directory, no library.
+    QTest::newRow("neither form") << QStringList{QStringLiteral("first/orbit6")}
+                                  << QStringList{QStringLiteral("first/orbit6")} << QString();
+    // A path that does not exist is shown as a root, where a library would be looked for.
+    QTest::newRow("missing") << QStringList{QStringLiteral("nosuchdir")}
+                             << QStringList{QStringLiteral("nosuchdir/orbit6/quillet")} << QString();
+}
+
+void TestEngine::pluginPathForms()
+{
+    QFETCH(QStringList, paths);
+    QFETCH(QStringList, searched);
+    QFETCH(QString, expectedId);
+
+    const auto inFixtures = [](QStringList dirs) {
+        for (QString &dir : dirs)
+            dir = fixtureDir(dir);
+        return dirs;
+    };
+    Engine engine;
+    engine.setPluginPaths({});
+    for (auto it = paths.crbegin(); it != paths.crend(); ++it)
+        engine.addPluginPath(fixtureDir(*it));
+    QCOMPARE(engine.pluginPaths(), inFixtures(paths));
+    QCOMPARE(engine.librarySearchPaths(), inFixtures(searched));
+
+    if (expectedId.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(Exception, engine.loadLibrary(QStringLiteral("engtest_lib")));
+        return;
+    }
+    QVERIFY(engine.loadLibrary(QStringLiteral("engtest_lib")));
+    QCOMPARE(loadedPluginId(&engine, QStringLiteral("engtest_lib")), expectedId);
+}
+
 void TestEngine::pluginCacheNeedsNoSearch()
 {
     Engine engine;
@@ -701,6 +760,19 @@ void TestEngine::scriptLibraryTakesPrecedence()
         QCOMPARE(library, d->m_scriptableLibraries.value(scriptFile));
         QVERIFY(d->m_libraries.isEmpty());
     }
+}
+
+void TestEngine::scriptLibraryInPluginDirectoryItself()
+{
+    const QString dir = fixtureDir(QStringLiteral("script/orbit6/quillet"));
+    Engine engine;
+    engine.setPluginPaths({dir});
+    removeAllDefaultLibraries(&engine);
+    engine.addDefaultLibrary(QStringLiteral("quillet_scriptabletags"));
+    engine.loadDefaultLibraries();
+    QVERIFY(engine.loadLibrary(QStringLiteral("engtest_lib")));
+    QCOMPARE(EnginePrivate::get(&engine)->m_scriptableLibraries.keys(),
+             QStringList{dir + QStringLiteral("/engtest_lib.qs")});
 }
 
 void TestEngine::scriptLibraryRunsOnEveryLoad()

@@ -1,5 +1,6 @@
 // Checks that the installed package compiles, links and runs from an outside project:
-// an engine finds this project's own tag library plug-in and renders templates through it.
+// an engine finds the installed standard libraries by itself, and this project's own tag
+// library plug-in, and renders templates through them.
 #include <quillet/quillet.h>
 
 #include <QtCore/QCoreApplication>
@@ -14,14 +15,13 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
 
-    // The installation to use: the command-line prefix, else the package's own.
+    // The installation in use: the command-line prefix, else the package's own.
     QString installedPluginDir = QStringLiteral(INSTALLED_PLUGIN_DIR);
     if (argc > 1)
         installedPluginDir = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/lib/orbit6/quillet");
-    const QString installedPluginPath = QDir::cleanPath(installedPluginDir + QStringLiteral("/../.."));
 
+    // No path to the installation is given: the engine knows where its library lies.
     Engine engine;
-    engine.addPluginPath(installedPluginPath);
     engine.addPluginPath(QStringLiteral(EXTERNAL_PLUGIN_PATH));
     // Keep the default libraries that came with the installation only.
     const QDir installed(installedPluginDir);
@@ -43,6 +43,8 @@ int main(int argc, char **argv)
         {engine.newTemplate(QStringLiteral("Hello {{ name|shout }}"), QStringLiteral("greeting")),
          QStringLiteral("Hello &lt;WORLD&gt;!")},
         {engine.loadByName(QStringLiteral("page")), QStringLiteral("[HI!][HI!][HI!]")},
+        {engine.newTemplate(QStringLiteral("{% if n %}{{ word|upper }}{% endif %}"), QStringLiteral("standard")),
+         QStringLiteral("HI")},
     };
 
     Context context;

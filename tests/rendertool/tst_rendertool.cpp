@@ -56,6 +56,7 @@ class TestRenderTool : public QObject
 private Q_SLOTS:
     void cases_data();
     void cases();
+    void help();
     void contextFromStandardInput();
     void outputFile();
     void timing();
@@ -86,6 +87,32 @@ void TestRenderTool::cases_data()
     QTest::newRow("json types") << QStringList{d, tpl, QStringLiteral("-c"), data(QStringLiteral("types.json")),
                                                QStringLiteral("types.html")}
                                 << 0 << QStringLiteral("42|12345678901|2.5|true|&lt;s&gt;||two|v") << QString();
+    // -D reads JSON when the whole value parses as one JSON value, as the context file does; anything else, and
+    // everything given to --define-string, stays text.
+    const QString D = QStringLiteral("-D");
+    QTest::newRow("define json")
+        << QStringList{QStringLiteral("-e"),
+                       QStringLiteral("{{ n|add:1 }}|{{ big }}|{{ d }}|{{ l.1 }}|{{ o.k }}|{{ z|default_if_none:\"none\" }}|"
+                                      "{{ f|yesno }}|{{ q }}"),
+                       D, QStringLiteral("n=41"), D, QStringLiteral("big=12345678901"), D, QStringLiteral("d=2.5"),
+                       D, QStringLiteral("l=[1, \"two\"]"), D, QStringLiteral("o={\"k\": \"<v>\"}"), D,
+                       QStringLiteral("z=null"), D, QStringLiteral("f=false"), D, QStringLiteral("q=\"quoted\"")}
+        << 0 << QStringLiteral("42|12345678901|2.5|two|&lt;v&gt;|none|no|quoted") << QString();
+    QTest::newRow("define text")
+        << QStringList{QStringLiteral("-e"), QStringLiteral("{{ a }}|{{ b }}|{{ c }}|{{ e|default:\"empty\" }}|{{ w }}"),
+                       D, QStringLiteral("a=1, 2"), D, QStringLiteral("b={oops"), D, QStringLiteral("c=a=b"), D,
+                       QStringLiteral("e="), D, QStringLiteral("w=True")}
+        << 0 << QStringLiteral("1, 2|{oops|a=b|empty|True") << QString();
+    QTest::newRow("define-string")
+        << QStringList{QStringLiteral("-e"), QStringLiteral("{{ f|default:\"empty\" }}|{{ n|add:1 }}|{{ l }}"),
+                       QStringLiteral("--define-string"), QStringLiteral("f=false"), QStringLiteral("--define-string"),
+                       QStringLiteral("n=41"), QStringLiteral("--define-string"), QStringLiteral("l=[1]")}
+        << 0 << QStringLiteral("false|42|[1]") << QString();
+    QTest::newRow("define overrides context")
+        << QStringList{QStringLiteral("-c"), data(QStringLiteral("types.json")), QStringLiteral("-e"),
+                       QStringLiteral("{{ i }}|{{ s }}"), D, QStringLiteral("i=[7]"), QStringLiteral("--define-string"),
+                       QStringLiteral("s=7")}
+        << 0 << QStringLiteral("[7]|7") << QString();
     QTest::newRow("smart trim") << QStringList{QStringLiteral("--smart-trim"), QStringLiteral("-e"),
                                                QStringLiteral("a\n{% if 1 %}\nb\n{% endif %}\nc")}
                                 << 0 << QStringLiteral("a\nb\nc") << QString();
@@ -98,6 +125,15 @@ void TestRenderTool::cases_data()
                                   << QStringLiteral("quillet-render: missing template NAME\nTry .*\n");
     QTest::newRow("bad define") << QStringList{QStringLiteral("-D"), QStringLiteral("novalue"), QStringLiteral("x")}
                                 << 2 << QString() << QStringLiteral("quillet-render: --define expects .*\nTry .*\n");
+    QTest::newRow("bad define-string")
+        << QStringList{QStringLiteral("--define-string"), QStringLiteral("=x"), QStringLiteral("-e"), QStringLiteral("x")}
+        << 2 << QString() << QStringLiteral("quillet-render: --define-string expects NAME=VALUE: =x\nTry .*\n");
+    QTest::newRow("missing template directory")
+        << QStringList{d, tpl, d, QStringLiteral("/nonexistent"), QStringLiteral("hello.html")} << 2 << QString()
+        << QStringLiteral("quillet-render: template directory not found: /nonexistent\nTry .*\n");
+    QTest::newRow("template directory is a file")
+        << QStringList{d, data(QStringLiteral("types.json")), QStringLiteral("-e"), QStringLiteral("x")} << 2
+        << QString() << QStringLiteral("quillet-render: template directory not found: .*types.json\nTry .*\n");
     QTest::newRow("bad repeat") << QStringList{QStringLiteral("--repeat"), QStringLiteral("zero"), QStringLiteral("x")}
                                 << 2 << QString() << QStringLiteral("quillet-render: --repeat expects .*\nTry .*\n");
 
@@ -159,6 +195,17 @@ void TestRenderTool::cases()
     const QRegularExpression errPattern(QRegularExpression::anchoredPattern(err),
                                         QRegularExpression::DotMatchesEverythingOption);
     QVERIFY2(errPattern.match(r.err).hasMatch(), qPrintable(r.err));
+}
+
+void TestRenderTool::help()
+{
+    const Result r = run({QStringLiteral("--help")});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    for (const char *expected : {"--define-string", "Exit statuses:", "  0  rendered", "  1  the template failed",
+                                 "  2  usage error", "  3  a file could not", "Examples:\n  quillet-render "}) {
+        QVERIFY2(r.out.contains(QLatin1String(expected)), expected);
+    }
 }
 
 void TestRenderTool::contextFromStandardInput()

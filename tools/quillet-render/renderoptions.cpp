@@ -3,7 +3,12 @@
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QTextStream>
+
+#include <quillet/util.h>
 
 #include <cstdio>
 
@@ -16,6 +21,27 @@ int usageError(const QString &message)
                         << "Try 'quillet-render --help' for more information.\n";
     return ExitUsage;
 }
+
+// A --define value is JSON when it parses as one value (42, true, null, [1, 2], {"a": 1}), else plain text.
+// Wrapping it in an array lets scalars parse too; a list like "1, 2" gives two elements and stays text.
+QVariant defineValue(const QString &text)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson('[' + text.toUtf8() + ']', &error);
+    if (error.error == QJsonParseError::NoError && doc.array().size() == 1)
+        return Quillet::templateValue(QVariant(doc.array().first()));
+    return text;
+}
+
+const char helpEpilogue[] =
+    "\nExit statuses:\n"
+    "  0  rendered (or --help, --version)\n"
+    "  1  the template failed to compile or to render\n"
+    "  2  usage error (bad option or argument, missing template directory)\n"
+    "  3  a file could not be read or written, or the context is not a JSON object\n"
+    "\nExamples:\n"
+    "  quillet-render -d templates -c data.json index.html > index.out.html\n"
+    "  quillet-render -e '{{ n|add:1 }} {{ name|upper }}' -D n=41 -D name='<World>'\n";
 
 } // namespace
 
@@ -39,8 +65,12 @@ int parseRenderOptions(const QStringList &arguments, RenderOptions *options)
                                            QStringLiteral("Read the context from a JSON object file ('-' for standard input)."),
                                            QStringLiteral("FILE"));
     const QCommandLineOption defineOption({QStringLiteral("D"), QStringLiteral("define")},
-                                          QStringLiteral("Add a string value to the context (repeatable)."),
+                                          QStringLiteral("Add a value to the context: JSON if VALUE parses as JSON, "
+                                                         "else a string (repeatable)."),
                                           QStringLiteral("NAME=VALUE"));
+    const QCommandLineOption defineStringOption(QStringLiteral("define-string"),
+                                                QStringLiteral("Add a string value to the context (repeatable)."),
+                                                QStringLiteral("NAME=VALUE"));
     const QCommandLineOption noAutoescapeOption(QStringLiteral("no-autoescape"),
                                                 QStringLiteral("Do not HTML-escape values."));
     const QCommandLineOption smartTrimOption(QStringLiteral("smart-trim"),
@@ -55,7 +85,8 @@ int parseRenderOptions(const QStringList &arguments, RenderOptions *options)
                                           QStringLiteral("File name prefix of the application's translation files."),
                                           QStringLiteral("P"));
     const QCommandLineOption pluginOption({QStringLiteral("p"), QStringLiteral("plugin-path")},
-                                          QStringLiteral("Search tag libraries here first (repeatable)."),
+                                          QStringLiteral("Search tag libraries in DIR first: a root holding orbit6/quillet/, "
+                                                         "or the directory of the libraries itself (repeatable)."),
                                           QStringLiteral("DIR"));
     const QCommandLineOption libraryOption({QStringLiteral("l"), QStringLiteral("library")},
                                            QStringLiteral("Add a default tag library (repeatable)."),
@@ -70,7 +101,8 @@ int parseRenderOptions(const QStringList &arguments, RenderOptions *options)
                                           QStringLiteral("N"));
     const QCommandLineOption timingOption(QStringLiteral("timing"),
                                           QStringLiteral("Measure compile and render times; figures go to standard error."));
-    parser.addOptions({dirOption, themeOption, stringOption, contextOption, defineOption, noAutoescapeOption,
+    parser.addOptions({dirOption, themeOption, stringOption, contextOption, defineOption, defineStringOption,
+                       noAutoescapeOption,
                        smartTrimOption, localeOption, translationsOption, prefixOption, pluginOption, libraryOption,
                        scriptsOption, outputOption, repeatOption, timingOption});
     parser.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("The template to render."));
@@ -78,7 +110,7 @@ int parseRenderOptions(const QStringList &arguments, RenderOptions *options)
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.isSet(helpOption)) {
-        QTextStream(stdout) << parser.helpText();
+        QTextStream(stdout) << parser.helpText() << helpEpilogue;
         return ExitOk;
     }
     if (parser.isSet(versionOption)) {
@@ -104,13 +136,22 @@ int parseRenderOptions(const QStringList &arguments, RenderOptions *options)
     options->templateDirs = parser.values(dirOption);
     if (options->templateDirs.isEmpty())
         options->templateDirs << QDir::currentPath();
+    // A mistyped directory would otherwise only show as "Template not found" for every name.
+    for (const QString &dir : std::as_const(options->templateDirs)) {
+        if (!QFileInfo(dir).isDir())
+            return usageError(QStringLiteral("template directory not found: %1").arg(dir));
+    }
     options->theme = parser.value(themeOption);
     options->contextFile = parser.value(contextOption);
-    for (const QString &define : parser.values(defineOption)) {
-        const qsizetype eq = define.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            return usageError(QStringLiteral("--define expects NAME=VALUE: %1").arg(define));
-        options->defines.insert(define.left(eq), define.mid(eq + 1));
+    for (const QCommandLineOption *option : {&defineOption, &defineStringOption}) {
+        const bool asJson = option == &defineOption;
+        for (const QString &define : parser.values(*option)) {
+            const qsizetype eq = define.indexOf(QLatin1Char('='));
+            if (eq <= 0)
+                return usageError(QStringLiteral("--%1 expects NAME=VALUE: %2").arg(option->names().constLast(), define));
+            const QString value = define.mid(eq + 1);
+            options->defines.insert(define.left(eq), asJson ? defineValue(value) : QVariant(value));
+        }
     }
     options->autoescape = !parser.isSet(noAutoescapeOption);
     options->smartTrim = parser.isSet(smartTrimOption);

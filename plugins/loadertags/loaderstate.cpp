@@ -80,6 +80,15 @@ LoaderState *LoaderState::find(Context *c)
     return rc->data(stateKey()).value<QSharedPointer<LoaderState>>().data();
 }
 
+void LoaderState::share(Context *from, Context *to)
+{
+    const QVariant state = from->renderContext()->data(stateKey());
+    RenderContext *rc = to->renderContext();
+    // data() of a render context with no render in progress would not be found again by find().
+    rc->push();
+    rc->data(stateKey()) = state;
+}
+
 void LoaderState::enter(const QString &name, const QString &tag)
 {
     if (m_chain.contains(name)) {

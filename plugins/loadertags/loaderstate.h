@@ -47,6 +47,8 @@ public:
     static LoaderState *get(Quillet::Context *c, const Quillet::Node *node);
     // The state if a loader tag has made one during this render, else null.
     static LoaderState *find(Quillet::Context *c);
+    // Makes @p to, a context made for part of the render of @p from, use the state of @p from.
+    static void share(Quillet::Context *from, Quillet::Context *to);
 
     // Enters template @p name on behalf of @p tag; throws TagSyntaxError naming the chain when @p name is
     // already being rendered or the chain would grow deeper than maximumDepth.

@@ -4,6 +4,7 @@
 #include "blocktag.h"
 #include "extendstag.h"
 #include "includetag.h"
+#include "partialtag.h"
 
 using namespace Quillet;
 
@@ -18,5 +19,7 @@ QHash<QString, AbstractNodeFactory *> LoaderTagsLibrary::factoryTable(const QStr
         {QStringLiteral("block"), new BlockNodeFactory},
         {QStringLiteral("extends"), new ExtendsNodeFactory},
         {QStringLiteral("include"), new IncludeNodeFactory},
+        {QStringLiteral("partial"), new PartialNodeFactory},
+        {QStringLiteral("partialdef"), new PartialDefNodeFactory},
     };
 }

@@ -77,7 +77,8 @@ private Q_SLOTS:
     void syntaxErrors_data();
     void syntaxErrors();
 
-    void templateValue();
+    void templateValue();    void loadFragment();
+
     void includeKeepsMedia();
     void blocksRenderedTwice();
     void blockVariableEndsWithBlock();
@@ -203,6 +204,47 @@ void TestLoaderTags::render_data()
          {QStringLiteral("two"), QStringLiteral("{% extends \"base\" %}{% block a %}2{{ block.super }}{% endblock %}")},
          {QStringLiteral("main"), QStringLiteral("{% include \"one\" %}{% include \"two\" %}{% include \"base\" %}")}},
         "12AA");
+    const Templates withInc{{QStringLiteral("inc"), QStringLiteral("{{ a }}/{{ b }}/{{ name }}/{{ x }}")}};
+    const auto withMain = [&withInc](const char *main) {
+        Templates templates = withInc;
+        templates.insert(QStringLiteral("main"), u8(main));
+        return templates;
+    };
+    row("include with pairs", withMain("{% include \"inc\" with a=name|upper b=\"q\" %}"), "&lt;B&gt;/q/&lt;b&gt;/");
+    row("include with shadows and restores", withMain("{% with a=1 %}{% include \"inc\" with a=2 %}{{ a }}{% endwith %}"),
+        "2//&lt;b&gt;/1");
+    row("include with sees the loop", withMain("{% for x in items %}{% include \"inc\" with a=x %} {% endfor %}"),
+        "1//&lt;b&gt;/1 2//&lt;b&gt;/2 ");
+    row("include with only", withMain("{% for x in items %}{% include \"inc\" with a=x only %} {% endfor %}"),
+        "1/// 2/// ");
+    row("include only", withMain("{% include \"inc\" only %}"), "///");
+    row("include only keeps auto-escape off", withMain("{% include \"inc\" with b=name only %}"), "/<b>//", false);
+    row("include only keeps the localizer and libraries",
+        {{QStringLiteral("inc"), QStringLiteral("{% load quillet_i18ntags %}{% i18n \"n%1\" a %}")},
+         {QStringLiteral("main"), QStringLiteral("{% include \"inc\" with a=2 only %}")}},
+        "n2");
+    const auto mainOnly = [](const char *main) { return Templates{{QStringLiteral("main"), u8(main)}}; };
+    row("partialdef renders nothing in place",
+        mainOnly("a{% partialdef p %}P{{ name }}{% endpartialdef %}b{% partial p %}{% partial p %}"), "abP&lt;b&gt;P&lt;b&gt;");
+    row("partialdef inline", mainOnly("{% partialdef p inline %}P{% endpartialdef %}|{% partial p %}"), "P|P");
+    row("partial sees the loop",
+        mainOnly("{% partialdef p %}{{ x }}{% endpartialdef %}{% for x in items %}{% partial p %}{% endfor %}"), "12");
+    row("partial inside a later partialdef",
+        mainOnly("{% partialdef a %}a{% endpartialdef %}{% partialdef b %}<{% partial a %}>{% endpartialdef %}{% partial b %}"),
+        "<a>");
+    const QString page = QStringLiteral("A{% partialdef p %}[{{ name }}]{% endpartialdef %}B"
+                                        "{% block x %}{% if 1 %}{% partialdef deep %}<{% partial p %}>{% endpartialdef %}"
+                                        "{% endif %}{% endblock %}");
+    row("include a fragment",
+        {{QStringLiteral("page"), page}, {QStringLiteral("main"), QStringLiteral("{% include \"page#p\" with name=1 %}")}},
+        "[1]");
+    row("include a fragment nested in tags",
+        {{QStringLiteral("page"), page}, {QStringLiteral("main"), QStringLiteral("{% include \"page#deep\" only %}")}},
+        "<[]>");
+    row("page and its fragment",
+        {{QStringLiteral("page"), page},
+         {QStringLiteral("main"), QStringLiteral("{% include \"page\" %}|{% include \"page#p\" %}")}},
+        "AB|[&lt;b&gt;]");
     row("64 nested includes", chain(65, QStringLiteral("include")), "end");
     row("64 nested extends", chain(65, QStringLiteral("extends")), "end");
 }
@@ -271,6 +313,21 @@ void TestLoaderTags::renderErrors_data()
          {QStringLiteral("main"), QStringLiteral("{% extends \"base\" %}{% block a %}{% include \"inc\" %}{% endblock %}")},
          {QStringLiteral("inc"), QStringLiteral("{% include \"main\" %}")}},
         TagSyntaxError, QStringLiteral("'include' of template 'main' makes a loop: main -> base -> inc -> main"));
+    row("include only loop", {{QStringLiteral("main"), QStringLiteral("{% include \"main\" only %}")}}, TagSyntaxError,
+        QStringLiteral("'include' of template 'main' makes a loop: main -> main"));
+    const QString page = QStringLiteral("{% partialdef p %}{% include \"page\" %}{% endpartialdef %}{% partial p %}");
+    row("missing fragment", {{QStringLiteral("page"), page}, {QStringLiteral("main"), QStringLiteral("{% include \"page#q\" %}")}},
+        TagSyntaxError, QStringLiteral("'include' could not load 'page#q': Template not found, page#q"));
+    row("fragment of a missing page", {{QStringLiteral("main"), QStringLiteral("{% include \"nope#p\" %}")}}, TagSyntaxError,
+        QStringLiteral("'include' could not load 'nope#p': Template not found, nope#p"));
+    row("fragment of a page that does not compile",
+        {{QStringLiteral("broken"), QStringLiteral("{% if %}")}, {QStringLiteral("main"), QStringLiteral("{% include \"broken#p\" %}")}},
+        TagSyntaxError,
+        QStringLiteral("'include' could not load 'broken#p': 'if' statements should use the form 'if expression': if, "
+                       "line 0, broken"));
+    row("fragment that includes its page",
+        {{QStringLiteral("page"), page}, {QStringLiteral("main"), QStringLiteral("{% include \"page#p\" %}")}}, TagSyntaxError,
+        QStringLiteral("'include' of template 'page' makes a loop: main -> page#p -> page -> page"));
     row("65 nested includes", chain(66, QStringLiteral("include")), TagSyntaxError,
         QStringLiteral("'include' nests templates deeper than 64 levels: ") + chainNames(0, 65));
     row("65 nested extends", chain(66, QStringLiteral("extends")), TagSyntaxError,
@@ -288,7 +345,6 @@ void TestLoaderTags::renderErrors()
 
     Engine engine;
     setUpEngine(&engine, templates);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
     const QString entry = templates.contains(QStringLiteral("main")) ? QStringLiteral("main") : QStringLiteral("t0");
     const Template t = engine.loadByName(entry);
     QCOMPARE(t->error(), NoError);
@@ -333,6 +389,45 @@ void TestLoaderTags::syntaxErrors_data()
           "Unclosed tag in template t. Expected one of: (endblock), line 0, t");
     error("include without name", "{% include %}", TagSyntaxError,
           "'include' statements should use the form 'include \"name\"': include, line 0, t");
+    error("include with without pairs", "{% include \"a\" with %}", TagSyntaxError,
+          "'include' tag needs name=value pairs after 'with': include \"a\" with, line 0, t");
+    error("include with only without pairs", "{% include \"a\" with only %}", TagSyntaxError,
+          "'include' tag needs name=value pairs after 'with': include \"a\" with only, line 0, t");
+    error("include pair without =", "{% include \"a\" with b %}", TagSyntaxError,
+          "'include' tag expected name=value after 'with', not 'b': include \"a\" with b, line 0, t");
+    error("include pair without value", "{% include \"a\" with b= %}", TagSyntaxError,
+          "'include' tag expected name=value after 'with', not 'b=': include \"a\" with b=, line 0, t");
+    error("include bad name", "{% include \"a\" with 1b=2 %}", TagSyntaxError,
+          "'include' tag cannot bind '1b': not a variable name: include \"a\" with 1b=2, line 0, t");
+    error("include empty name", "{% include \"a\" with =2 %}", TagSyntaxError,
+          "'include' tag cannot bind '': not a variable name: include \"a\" with =2, line 0, t");
+    error("include word after only", "{% include \"a\" with b=1 only c=2 %}", TagSyntaxError,
+          "'include' tag takes nothing after 'only': include \"a\" with b=1 only c=2, line 0, t");
+    error("include unknown word", "{% include \"a\" b=1 %}", TagSyntaxError,
+          "'include' statements should use the form 'include \"name\" [with name=value ...] [only]': "
+          "include \"a\" b=1, line 0, t");
+    error("partialdef without name", "{% partialdef %}{% endpartialdef %}", TagSyntaxError,
+          "'partialdef' statements should use the form 'partialdef name [inline]': partialdef, line 0, t");
+    error("partialdef bad name", "{% partialdef 1p %}{% endpartialdef %}", TagSyntaxError,
+          "'partialdef' statements should use the form 'partialdef name [inline]': partialdef 1p, line 0, t");
+    error("partialdef unknown word", "{% partialdef p shown %}{% endpartialdef %}", TagSyntaxError,
+          "'partialdef' statements should use the form 'partialdef name [inline]': partialdef p shown, line 0, t");
+    error("partialdef twice", "{% partialdef p %}{% endpartialdef %}{% partialdef p %}{% endpartialdef %}", TagSyntaxError,
+          "'partialdef' tag named 'p' appears more than once in the template: partialdef p, line 0, t");
+    error("partialdef unclosed", "{% partialdef p %}x", UnclosedBlockTagError,
+          "Unclosed tag in template t. Expected one of: (endpartialdef), line 0, t");
+    error("endpartialdef with a name", "{% partialdef p %}{% endpartialdef p %}", TagSyntaxError,
+          "'endpartialdef' tag takes no arguments: endpartialdef p, line 0, t");
+    error("partial without name", "{% partial %}", TagSyntaxError,
+          "'partial' statements should use the form 'partial name': partial, line 0, t");
+    error("partial unknown", "{% partial p %}", TagSyntaxError,
+          "'partial' tag found no 'partialdef p' before it in the template: partial p, line 0, t");
+    error("partial before its definition", "{% partial p %}{% partialdef p %}{% endpartialdef %}", TagSyntaxError,
+          "'partial' tag found no 'partialdef p' before it in the template: partial p, line 0, t");
+    error("partial inside its own definition", "{% partialdef p %}{% partial p %}{% endpartialdef %}", TagSyntaxError,
+          "'partial' tag found no 'partialdef p' before it in the template: partial p, line 0, t");
+    error("include bad value", "{% include \"a\" with b=x|nosuch %}", UnknownFilterError,
+          "Unknown filter: nosuch, line 0, t");
 }
 
 void TestLoaderTags::syntaxErrors()
@@ -342,7 +437,6 @@ void TestLoaderTags::syntaxErrors()
     QFETCH(QString, message);
     Engine engine;
     setUpEngine(&engine, {});
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
     const Template t = engine.newTemplate(templateText, QStringLiteral("t"));
     QCOMPARE(t->errorString(), message);
     QCOMPARE(int(t->error()), code);
@@ -364,27 +458,48 @@ void TestLoaderTags::templateValue()
     QCOMPARE(t->render(&c), QStringLiteral("<AP1>"));
     QCOMPARE(t->error(), NoError);
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
     const Template broken = engine.newTemplate(QStringLiteral("{% block %}"), QStringLiteral("broken"));
     Context withBroken(QVariantHash{{QStringLiteral("parent"), QVariant::fromValue(broken)}});
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not load 'broken'")));
     t->render(&withBroken);
     QCOMPARE(t->errorString(),
              QStringLiteral("'extends' could not load 'broken': 'block' statements should use the form 'block name': "
                             "block, line 0, broken"));
 }
 
-// An include does not clear the media recorded by the render before it.
+// Engine::loadByName gives a fragment as a template of its own, which keeps its page alive.
+void TestLoaderTags::loadFragment()
+{
+    Engine engine;
+    setUpEngine(&engine, {{QStringLiteral("page"), QStringLiteral("A{% partialdef p %}[{{ n }}]{% endpartialdef %}B")}});
+    Template fragment = engine.loadByName(QStringLiteral("page#p"));
+    QVERIFY2(fragment->error() == NoError, qPrintable(fragment->errorString()));
+    QCOMPARE(fragment->objectName(), QStringLiteral("page#p"));
+    Context c(QVariantHash{{QStringLiteral("n"), 1}});
+    QCOMPARE(fragment->render(&c), QStringLiteral("[1]"));
+    QCOMPARE(engine.loadByName(QStringLiteral("page"))->render(&c), QStringLiteral("AB"));
+
+    const Template missing = engine.loadByName(QStringLiteral("page#q"));
+    QCOMPARE(missing->error(), TagSyntaxError);
+    QCOMPARE(missing->errorString(), QStringLiteral("Template not found, page#q"));
+    QCOMPARE(engine.loadByName(QStringLiteral("page#"))->errorString(), QStringLiteral("Template not found, page#"));
+}
+
+// An include does not clear the media recorded by the render before it, with or without "only".
 void TestLoaderTags::includeKeepsMedia()
 {
     Engine engine;
-    setUpEngine(&engine, {{QStringLiteral("inc"), QStringLiteral("{% media_finder \"b.css\" %}")},
-                          {QStringLiteral("main"), QStringLiteral("{% media_finder \"a.css\" %} {% include \"inc\" %}")}});
+    setUpEngine(&engine, {{QStringLiteral("inc"), QStringLiteral("{% media_finder name %}")},
+                          {QStringLiteral("main"), QStringLiteral("{% media_finder \"a.css\" %} {% include \"inc\" %} "
+                                                                  "{% include \"inc\" with name=\"c.css\" only %}")}});
     const Template t = engine.loadByName(QStringLiteral("main"));
-    Context c;
-    QCOMPARE(t->render(&c), QStringLiteral("file:///m/a.css file:///m/b.css"));
+    // A context of its own for "only" still reports its media to the render, and keeps the URL settings.
+    Context c(QVariantHash{{QStringLiteral("name"), QStringLiteral("b.css")}});
+    c.setUrlType(Context::RelativeUrls);
+    c.setRelativeMediaPath(QStringLiteral("r"));
+    QCOMPARE(t->render(&c), QStringLiteral("r/a.css r/b.css r/c.css"));
     const QList<std::pair<QString, QString>> media{{QStringLiteral("/m/"), QStringLiteral("a.css")},
-                                                   {QStringLiteral("/m/"), QStringLiteral("b.css")}};
+                                                   {QStringLiteral("/m/"), QStringLiteral("b.css")},
+                                                   {QStringLiteral("/m/"), QStringLiteral("c.css")}};
     QCOMPARE(c.externalMedia(), media);
 }
 

@@ -107,6 +107,12 @@ Exception locatedError(const Exception &e, int line, const QString &templateName
                                         .arg(e.message(), QString::number(line), templateName));
 }
 
+// A block tag's command, its first word: what section(" ", 0, 0) gives, without splitting the rest.
+QString commandOf(const QString &content)
+{
+    return content.left(content.indexOf(QLatin1Char(' ')));
+}
+
 } // namespace
 
 namespace Quillet
@@ -319,8 +325,7 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
             continue;
         }
 
-        // The first word: what section(" ", 0, 0) gives, without splitting the rest.
-        const QString command = token.content.left(token.content.indexOf(QLatin1Char(' ')));
+        const QString command = commandOf(token.content);
         if (stopAt.contains(command)) {
             // The caller reads which closing tag stopped the body.
             --m_next;
@@ -417,7 +422,7 @@ Parser::Bodies Parser::parseBodies(Node *parent, const QString &middleTag, const
     Q_D(Parser);
     Bodies bodies;
     bodies.main = d->parse(parent, QStringList{middleTag, endTag});
-    if (d->m_tokens.at(d->m_next).content.section(QLatin1Char(' '), 0, 0) == middleTag) {
+    if (commandOf(d->m_tokens.at(d->m_next).content) == middleTag) {
         d->takeBareTag(middleTag);
         bodies.alternative = d->parse(parent, QStringList{endTag});
     }

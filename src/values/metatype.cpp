@@ -8,7 +8,6 @@
 
 #include <QtCore/QAssociativeIterable>
 #include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 #include <QtCore/QMetaProperty>
@@ -327,28 +326,7 @@ QVariant lookupStep(const QVariant &object, const QString &property)
 // a key that is missing) is looked up in the converted value.
 QVariant lookupJson(const QVariant &object, const QString &property)
 {
-    QJsonValue json;
-    switch (object.typeId()) {
-    case QMetaType::QJsonValue:
-        json = *static_cast<const QJsonValue *>(object.constData());
-        break;
-    case QMetaType::QJsonObject:
-        json = *static_cast<const QJsonObject *>(object.constData());
-        break;
-    case QMetaType::QJsonArray:
-        json = *static_cast<const QJsonArray *>(object.constData());
-        break;
-    case QMetaType::QJsonDocument: {
-        const auto &document = *static_cast<const QJsonDocument *>(object.constData());
-        if (document.isObject())
-            json = document.object();
-        else if (document.isArray())
-            json = document.array();
-        break;
-    }
-    default:
-        break;
-    }
+    const QJsonValue json = jsonValueOf(object);
     if (json.isObject()) {
         const QJsonObject members = json.toObject();
         const auto found = members.constFind(property);

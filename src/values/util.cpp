@@ -110,28 +110,31 @@ bool isTextType(int typeId)
 
 } // namespace
 
-QVariant templateValue(const QVariant &value)
+QJsonValue jsonValueOf(const QVariant &value)
 {
     switch (typeIdOf(value)) {
     case QMetaType::QJsonValue:
-        return fromJson(*static_cast<const QJsonValue *>(value.constData()));
+        return *static_cast<const QJsonValue *>(value.constData());
     case QMetaType::QJsonObject:
-        return fromJsonObject(*static_cast<const QJsonObject *>(value.constData()));
+        return *static_cast<const QJsonObject *>(value.constData());
     case QMetaType::QJsonArray:
-        return fromJsonArray(*static_cast<const QJsonArray *>(value.constData()));
+        return *static_cast<const QJsonArray *>(value.constData());
     case QMetaType::QJsonDocument: {
         const auto &document = *static_cast<const QJsonDocument *>(value.constData());
         if (document.isObject())
-            return fromJsonObject(document.object());
+            return document.object();
         if (document.isArray())
-            return fromJsonArray(document.array());
-        return QVariant();
+            return document.array();
+        return QJsonValue(QJsonValue::Undefined);
     }
-    case QMetaType::Nullptr:
-        return QVariant();
     default:
-        return value;
+        return QJsonValue(QJsonValue::Undefined);
     }
+}
+
+QVariant templateValue(const QVariant &value)
+{
+    return changesAsTemplateValue(typeIdOf(value)) ? fromJson(jsonValueOf(value)) : value;
 }
 
 qsizetype containerSize(const QVariant &value)

@@ -2,6 +2,7 @@
 #ifndef QUILLET_UTIL_P_H
 #define QUILLET_UTIL_P_H
 
+#include <QtCore/QJsonValue>
 #include <QtCore/QVariant>
 
 #include <type_traits>
@@ -36,6 +37,9 @@ inline bool changesAsTemplateValue(int typeId)
     return typeId == QMetaType::QJsonValue || typeId == QMetaType::QJsonObject || typeId == QMetaType::QJsonArray
         || typeId == QMetaType::QJsonDocument || typeId == QMetaType::Nullptr;
 }
+
+// The JSON value a QVariant of a JSON type holds (an undefined one for anything else, and for an empty document).
+QJsonValue jsonValueOf(const QVariant &value);
 
 } // namespace Quillet
 

@@ -17,8 +17,10 @@ class OutputStream;
 ///
 /// The escaping helpers escape the way the stream of the render in progress
 /// does, so a render through an OutputStream subclass escapes for its format.
-/// The current stream is one pointer in the shared object: a filter object
-/// serves one render at a time.
+/// That stream is the calling thread's: the filter expression sets it for the
+/// length of each applyFilter() call (StreamScope) and restores it afterwards,
+/// so one filter object serves any number of renders on any threads at once
+/// and nothing is written into the shared object while rendering.
 class QUILLET_EXPORT Filter
 {
 public:
@@ -36,9 +38,24 @@ public:
     /// Whether the output may keep the safe mark of a safe input. False here.
     virtual bool isSafe() const;
 
-    /// Sets the stream whose escaping the helpers below use; the filter
-    /// expression calls it before every application. Not owned.
+    /// Sets the stream the helpers below escape with when the filter is
+    /// applied outside any render (a filter driven directly). A render's own
+    /// stream always takes precedence; renders never call this. Not owned.
     void setStream(OutputStream *stream);
+
+    /// Makes @p stream the calling thread's current filter stream until the
+    /// scope ends, then restores the one before (scopes nest). Not owned.
+    class QUILLET_EXPORT StreamScope
+    {
+    public:
+        explicit StreamScope(OutputStream *stream);
+        ~StreamScope();
+        StreamScope(const StreamScope &) = delete;
+        StreamScope &operator=(const StreamScope &) = delete;
+
+    private:
+        OutputStream *const m_previous;
+    };
 
     /// The current stream's escape of @p input, marked NotSafe.
     SafeString escape(const QString &input) const;

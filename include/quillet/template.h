@@ -16,15 +16,20 @@ namespace Quillet
 class Context;
 class Engine;
 class OutputStream;
+class RenderResult;
 class TemplateImplPrivate;
 
 /// A compiled template. Its objectName() is the template name. No operation
 /// throws for a template error: compilation and rendering failures are
-/// logged (category "orbit.quillet") and recorded, to be read with error()
-/// and errorString() afterwards.
+/// logged (category "orbit.quillet") and either handed to the caller in a
+/// RenderResult or recorded, to be read with error() and errorString().
 ///
 /// Made by Engine::newTemplate() and Engine::loadByName(); held through
-/// Template handles. Must not be rendered by two threads at once.
+/// Template handles. Once compiled, a template may be rendered by any number
+/// of threads at once, each with its own Context and stream: use the forms
+/// that take a RenderResult there. Compile it (setContent) before that, on
+/// one thread. A template whose script tags or filters run in a script
+/// engine renders only on that engine's thread (ThreadAffinityError).
 class QUILLET_EXPORT TemplateImpl : public QObject
 {
     Q_OBJECT
@@ -38,12 +43,23 @@ public:
     /// text changes nothing. Compiling needs the engine to be alive.
     void setContent(const QString &templateString);
 
-    /// Renders into a new string.
+    /// Renders into a new string and records the outcome for error().
+    /// For one thread at a time; see render(Context *, RenderResult *).
     QString render(Context *c) const;
 
-    /// Renders into @p stream and returns it; output written before a
-    /// failure stays in the stream.
+    /// Renders into @p stream, records the outcome for error() and returns
+    /// the stream; output written before a failure stays in the stream.
     OutputStream *render(OutputStream *stream, Context *c) const;
+
+    /// Renders into a new string and stores the outcome in @p result (when
+    /// not null); the template's recorded error is neither read nor changed.
+    /// The form to use from several threads. A template whose compilation
+    /// failed renders nothing and reports that failure.
+    QString render(Context *c, RenderResult *result) const;
+
+    /// The same into @p stream, which is returned; output written before a
+    /// failure stays in the stream.
+    OutputStream *render(OutputStream *stream, Context *c, RenderResult *result) const;
 
     /// The compiled top-level nodes (children of the template).
     NodeList nodeList() const;
@@ -51,7 +67,8 @@ public:
     /// Replaces the node list without compiling; the error state is untouched.
     void setNodeList(const NodeList &list);
 
-    /// The code of the last failure of setContent() or render(), or NoError.
+    /// The code of the last failure of setContent() or of a render() that
+    /// takes no RenderResult, or NoError: the next success resets it.
     Error error() const;
     /// The message of the last failure, or an empty string.
     QString errorString() const;

@@ -1,4 +1,4 @@
-// TemplateImpl: compiling template text into nodes and rendering them, recording every failure.
+// TemplateImpl: compiling template text into nodes and rendering them, reporting or recording every failure.
 #include <quillet/template.h>
 
 #include "core/lexer_p.h"
@@ -8,11 +8,14 @@
 #include <quillet/outputstream.h>
 #include <quillet/parser.h>
 #include <quillet/rendercontext.h>
+#include <quillet/renderresult.h>
 
 #include <QtCore/QIODevice>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
 #include <QtCore/QTextStream>
+
+#include <mutex>
 
 using namespace Quillet;
 
@@ -50,23 +53,59 @@ public:
     {
     }
 
-    void record(const Exception &e)
+    static RenderResult failure(const Exception &e)
     {
         qCWarning(lcTemplate) << e.message();
-        m_error = e.errorCode();
-        m_errorString = e.message();
+        return RenderResult(e.errorCode(), e.message());
     }
 
-    void clearError()
+    // The outcome of the last compilation, also made the recorded result.
+    void setCompiled(const RenderResult &result)
     {
-        m_error = NoError;
-        m_errorString.clear();
+        const std::lock_guard<std::mutex> lock(m_stateMutex);
+        m_compiled = result;
+        m_recorded = result;
+    }
+
+    RenderResult compiled() const
+    {
+        const std::lock_guard<std::mutex> lock(m_stateMutex);
+        return m_compiled;
+    }
+
+    void setRecorded(const RenderResult &result)
+    {
+        const std::lock_guard<std::mutex> lock(m_stateMutex);
+        m_recorded = result;
+    }
+
+    RenderResult recorded() const
+    {
+        const std::lock_guard<std::mutex> lock(m_stateMutex);
+        return m_recorded;
+    }
+
+    // Renders the node list; the outcome goes to the caller only, so that this may run on several threads.
+    RenderResult renderNodes(OutputStream *stream, Context *c) const
+    {
+        c->clearExternalMedia();
+        RenderScope scope(c->renderContext());
+        try {
+            m_nodeList.render(stream, c);
+        } catch (const Exception &e) {
+            return failure(e);
+        }
+        return RenderResult();
     }
 
     Q_DECLARE_PUBLIC(TemplateImpl)
     TemplateImpl *const q_ptr;
-    Error m_error = NoError;
-    QString m_errorString;
+    // The recorded result is what error() reports: the last compilation or single-threaded render. The
+    // compiled one is the last compilation's alone. Both may be read while other threads render, hence the
+    // lock; a std::mutex, whose hand-over ThreadSanitizer sees.
+    mutable std::mutex m_stateMutex;
+    RenderResult m_recorded;
+    RenderResult m_compiled;
     NodeList m_nodeList;
     bool m_smartTrim;
     QPointer<Engine> m_engine;
@@ -103,9 +142,9 @@ void TemplateImpl::setContent(const QString &templateString)
         Parser parser(tokens, this);
         const NodeList nodes = parser.parse(this, QStringList());
         d->m_nodeList = nodes;
-        d->clearError();
+        d->setCompiled(RenderResult());
     } catch (const Exception &e) {
-        d->record(e);
+        d->setCompiled(TemplateImplPrivate::failure(e));
     }
 }
 
@@ -122,17 +161,31 @@ QString TemplateImpl::render(Context *c) const
 
 OutputStream *TemplateImpl::render(OutputStream *stream, Context *c) const
 {
-    // The error state is what a render reports, so it changes in this const operation.
+    // The recorded result is what this form reports, so it changes in this const operation.
     TemplateImplPrivate *d = d_ptr;
+    d->setRecorded(d->renderNodes(stream, c));
+    return stream;
+}
 
-    c->clearExternalMedia();
-    RenderScope scope(c->renderContext());
-    try {
-        d->m_nodeList.render(stream, c);
-        d->clearError();
-    } catch (const Exception &e) {
-        d->record(e);
+QString TemplateImpl::render(Context *c, RenderResult *result) const
+{
+    QString output;
+    {
+        QTextStream textStream(&output, QIODevice::ReadWrite);
+        OutputStream outputStream(&textStream);
+        render(&outputStream, c, result);
     }
+    return output;
+}
+
+OutputStream *TemplateImpl::render(OutputStream *stream, Context *c, RenderResult *result) const
+{
+    Q_D(const TemplateImpl);
+    // A template that did not compile has nothing sound to render: its own caller hears why.
+    RenderResult compiled = d->compiled();
+    RenderResult outcome = compiled.hasError() ? std::move(compiled) : d->renderNodes(stream, c);
+    if (result)
+        *result = std::move(outcome);
     return stream;
 }
 
@@ -151,13 +204,13 @@ void TemplateImpl::setNodeList(const NodeList &list)
 Error TemplateImpl::error() const
 {
     Q_D(const TemplateImpl);
-    return d->m_error;
+    return d->recorded().error();
 }
 
 QString TemplateImpl::errorString() const
 {
     Q_D(const TemplateImpl);
-    return d->m_errorString;
+    return d->recorded().errorString();
 }
 
 Engine *TemplateImpl::engine() const
@@ -169,6 +222,5 @@ Engine *TemplateImpl::engine() const
 void TemplateImpl::setError(Error type, const QString &message)
 {
     Q_D(TemplateImpl);
-    d->m_error = type;
-    d->m_errorString = message;
+    d->setCompiled(RenderResult(type, message));
 }

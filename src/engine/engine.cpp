@@ -4,6 +4,7 @@
 #include "engine/engine_p.h"
 #include "engine/scriptablelibrarycontainer_p.h"
 #include "scriptabletags/scriptabletaglibrary.h"
+#include "scriptabletags/scriptutils_p.h"
 
 #include <quillet/exception.h>
 #include <quillet/taglibraryinterface.h>
@@ -14,6 +15,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QThread>
 
 #include <algorithm>
 
@@ -176,6 +178,7 @@ bool Engine::smartTrimEnabled() const
 Template Engine::newTemplate(const QString &content, const QString &name) const
 {
     Q_D(const Engine);
+    const std::lock_guard<std::recursive_mutex> lock(d->m_loadMutex);
     Template t(new TemplateImpl(this, d->m_smartTrimEnabled, nullptr));
     // Named first: compilation messages quote the name.
     t->setObjectName(name);
@@ -198,6 +201,7 @@ static const QObject *findFragment(const Template &source, const QString &fragme
 Template Engine::loadByName(const QString &name) const
 {
     Q_D(const Engine);
+    const std::lock_guard<std::recursive_mutex> lock(d->m_loadMutex);
     for (const auto &loader : d->m_loaders) {
         if (!loader->canLoadTemplate(name))
             continue;
@@ -238,6 +242,7 @@ Template Engine::loadByName(const QString &name) const
 void Engine::loadDefaultLibraries()
 {
     Q_D(Engine);
+    const std::lock_guard<std::recursive_mutex> lock(d->m_loadMutex);
     if (d->m_defaultLibraries.contains(scriptableTagsName) && !d->m_scriptableTagLibrary)
         d->m_scriptableTagLibrary = new ScriptableTagLibrary(this);
 
@@ -261,6 +266,7 @@ void Engine::loadDefaultLibraries()
 TagLibraryInterface *Engine::loadLibrary(const QString &name)
 {
     Q_D(Engine);
+    const std::lock_guard<std::recursive_mutex> lock(d->m_loadMutex);
     if (name == scriptableTagsName)
         return nullptr;
 
@@ -348,6 +354,9 @@ ScriptableLibraryContainer *EnginePrivate::loadScriptLibrary(const QString &name
     const QString fileName = findScriptLibraryFile(name);
     if (fileName.isEmpty())
         return nullptr;
+    // A template loaded while rendering on another thread would run the script there.
+    if (QThread::currentThread() != m_scriptableTagLibrary->thread())
+        throw scriptThreadError(name, QStringLiteral("loading the library"));
 
     // The script runs again on every load, so that edits take effect.
     if (ScriptableLibraryContainer *library = m_scriptableLibraries.value(fileName)) {

@@ -14,6 +14,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <mutex>
+
 namespace Quillet
 {
 
@@ -43,6 +45,11 @@ public:
     static bool isPlainLibraryName(const QString &name);
 
     Engine *const q_ptr;
+
+    // Renders on other threads load templates through the engine (extends, include), which compiles and fills
+    // the caches below and the loaders' caches: everything that loads or compiles holds this. Recursive, since
+    // a load compiles and may load again. A std:: mutex, whose hand-over ThreadSanitizer sees.
+    mutable std::recursive_mutex m_loadMutex;
 
     QHash<QString, PluginHandle> m_libraries;
     // Keyed by the script file's full path; owned.

@@ -10,9 +10,12 @@
 
 using namespace Quillet;
 
-ScriptableFilter::ScriptableFilter(const QJSValue &filterObject, QJSEngine *engine)
+ScriptableFilter::ScriptableFilter(const QJSValue &filterObject, QJSEngine *engine, const QString &library,
+                                   const QString &name)
     : m_filterObject(filterObject)
     , m_scriptEngine(engine)
+    , m_library(library)
+    , m_name(name)
 {
 }
 
@@ -20,6 +23,9 @@ ScriptableFilter::~ScriptableFilter() = default;
 
 bool ScriptableFilter::isSafe() const
 {
+    const QJSEngine *engine = m_scriptEngine.data();
+    if (!engine || !onScriptThread(engine))
+        return false;
     const QJSValue safe = m_filterObject.property(QStringLiteral("isSafe"));
     return safe.isBool() && safe.toBool();
 }
@@ -30,6 +36,9 @@ QVariant ScriptableFilter::applyFilter(const QVariant &input, const QVariant &ar
     QJSEngine *engine = m_scriptEngine;
     if (!engine)
         return {};
+    // Script engines are not thread-safe: a render on another thread must not enter this one.
+    if (!onScriptThread(engine))
+        throw scriptThreadError(m_library, QStringLiteral("filter '%1'").arg(m_name));
 
     // Declared first, so that the wrappers go only after every value that refers to them.
     CallScopedSafeStrings callWrappers;

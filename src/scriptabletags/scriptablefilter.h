@@ -17,10 +17,14 @@ class QJSEngine;
 class QUILLET_AUTOTEST_EXPORT ScriptableFilter : public Quillet::Filter
 {
 public:
-    ScriptableFilter(const QJSValue &filterObject, QJSEngine *engine);
+    /// @p library and @p name (the library's file name without its suffix and the published filter name)
+    /// name the filter in errors.
+    ScriptableFilter(const QJSValue &filterObject, QJSEngine *engine, const QString &library = QString(),
+                     const QString &name = QString());
     ~ScriptableFilter() override;
 
-    /// The filter object's "isSafe" property when it is a boolean, else false.
+    /// The filter object's "isSafe" property when it is a boolean, else false (also on a thread other
+    /// than the script engine's, where the property cannot be read).
     bool isSafe() const override;
 
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -28,6 +32,8 @@ public:
 private:
     QJSValue m_filterObject;
     QPointer<QJSEngine> m_scriptEngine;
+    QString m_library;
+    QString m_name;
 };
 
 #endif

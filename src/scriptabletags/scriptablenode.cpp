@@ -30,10 +30,20 @@ void ScriptableNode::setScriptObject(const QJSValue &object, const QJSValue &ren
     m_renderFunction = renderFunction;
 }
 
+void ScriptableNode::setOrigin(const QString &library, const QString &tagName)
+{
+    m_library = library;
+    m_tagName = tagName;
+}
+
 void ScriptableNode::render(OutputStream *stream, Context *c) const
 {
-    if (!m_scriptEngine)
+    const QJSEngine *engine = m_scriptEngine.data();
+    if (!engine)
         return;
+    // Script engines are not thread-safe: a render on another thread must not enter this one.
+    if (!onScriptThread(engine))
+        throw scriptThreadError(m_library, QStringLiteral("tag '%1'").arg(m_tagName));
     // What the script makes while rendering goes when the call ends.
     QObject made;
     const ScriptObjectScope scope(m_scriptEngine, &made);
@@ -78,6 +88,11 @@ void ScriptableNodeFactory::setFactory(const QJSValue &factoryMethod)
     m_factoryMethod = factoryMethod;
 }
 
+void ScriptableNodeFactory::setLibraryName(const QString &library)
+{
+    m_library = library;
+}
+
 Node *ScriptableNodeFactory::getNode(const QString &tagContent, Parser *p) const
 {
     const QString tagName = tagContent.section(QLatin1Char(' '), 0, 0);
@@ -105,6 +120,7 @@ Node *ScriptableNodeFactory::getNode(const QString &tagContent, Parser *p) const
     if (!node || (node->parent() != &made && node->parent() != m_scriptEngine))
         throw Exception(TagSyntaxError, QStringLiteral("Script factory of tag %1 did not return a node").arg(tagName));
     node->setParent(p);
+    node->setOrigin(m_library, tagName);
     const QObjectList madeForNode = made.children();
     for (QObject *object : madeForNode)
         object->setParent(node);

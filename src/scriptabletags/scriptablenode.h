@@ -22,6 +22,8 @@ public:
 
     void setScriptEngine(QJSEngine *engine);
     void setScriptObject(const QJSValue &object, const QJSValue &renderFunction);
+    /// The library and tag the node came from, for errors.
+    void setOrigin(const QString &library, const QString &tagName);
 
     void render(Quillet::OutputStream *stream, Quillet::Context *c) const override;
 
@@ -33,6 +35,8 @@ private:
     QPointer<QJSEngine> m_scriptEngine;
     QJSValue m_scriptObject;
     QJSValue m_renderFunction;
+    QString m_library;
+    QString m_tagName;
 };
 
 /// The factory of one script tag: calls the script's factory function,
@@ -45,6 +49,8 @@ public:
 
     void setScriptEngine(QJSEngine *engine);
     void setFactory(const QJSValue &factoryMethod);
+    /// The name of the script library the tag belongs to, for errors.
+    void setLibraryName(const QString &library);
 
     Quillet::Node *getNode(const QString &tagContent, Quillet::Parser *p) const override;
 
@@ -54,6 +60,7 @@ public:
 private:
     QPointer<QJSEngine> m_scriptEngine;
     QJSValue m_factoryMethod;
+    QString m_library;
 };
 
 #endif

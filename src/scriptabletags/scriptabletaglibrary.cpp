@@ -9,6 +9,7 @@
 #include <quillet/exception.h>
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtQml/QJSEngine>
 
 using namespace Quillet;
@@ -90,6 +91,7 @@ QHash<QString, AbstractNodeFactory *> ScriptableTagLibrary::factoryTable(const Q
     for (auto it = m_factoryNames.cbegin(), end = m_factoryNames.cend(); it != end; ++it) {
         auto *factory = new ScriptableNodeFactory;
         factory->setScriptEngine(m_scriptEngine);
+        factory->setLibraryName(QFileInfo(name).completeBaseName());
         factory->setFactory(global.property(it.value()));
         factories.insert(it.key(), factory);
     }
@@ -110,7 +112,9 @@ QHash<QString, Filter *> ScriptableTagLibrary::filterTable(const QString &name)
         // A later registration under the same name wins; the one it
         // replaces has no other owner.
         delete filters.value(publishedName);
-        filters.insert(publishedName, new ScriptableFilter(filterObject, m_scriptEngine));
+        filters.insert(publishedName,
+                       new ScriptableFilter(filterObject, m_scriptEngine, QFileInfo(name).completeBaseName(),
+                                            publishedName));
     }
     return filters;
 }

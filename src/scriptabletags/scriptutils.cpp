@@ -10,6 +10,7 @@
 
 #include <quillet/node.h>
 
+#include <QtCore/QThread>
 #include <QtCore/QVariant>
 #include <QtQml/QJSEngine>
 
@@ -201,6 +202,19 @@ void throwToScript(QJSEngine *engine, const Exception &e)
     QJSValue error = engine->newErrorObject(QJSValue::GenericError, e.message());
     error.setProperty(errorCodeProperty, int(e.errorCode()));
     engine->throwError(error);
+}
+
+bool onScriptThread(const QJSEngine *engine)
+{
+    return engine->thread() == QThread::currentThread();
+}
+
+Exception scriptThreadError(const QString &library, const QString &what)
+{
+    return Exception(ThreadAffinityError,
+                     QStringLiteral("Script library '%1' runs only on the thread of its script engine, not on this "
+                                    "one (%2)")
+                         .arg(library, what));
 }
 
 bool isLibraryError(const QJSValue &error)

@@ -101,6 +101,13 @@ private:
 /// C++ exceptions must never unwind through the script engine's frames.
 void throwToScript(QJSEngine *engine, const Exception &e);
 
+/// Whether the calling thread is the one @p engine belongs to: the only one that may run its scripts.
+bool onScriptThread(const QJSEngine *engine);
+
+/// The error (ThreadAffinityError) for running something of the script library @p library, described by
+/// @p what ("tag 'x'", "filter 'y'"), on a thread other than its script engine's.
+Exception scriptThreadError(const QString &library, const QString &what);
+
 /// Whether @p error is a library error raised by throwToScript().
 bool isLibraryError(const QJSValue &error);
 

@@ -5,6 +5,24 @@
 
 using namespace Quillet;
 
+namespace
+{
+// The stream of the filter application in progress on this thread: per call, not per filter object, because
+// one compiled filter serves renders on several threads at once.
+thread_local OutputStream *currentStream = nullptr;
+} // namespace
+
+Filter::StreamScope::StreamScope(OutputStream *stream)
+    : m_previous(currentStream)
+{
+    currentStream = stream;
+}
+
+Filter::StreamScope::~StreamScope()
+{
+    currentStream = m_previous;
+}
+
 Filter::~Filter() = default;
 
 bool Filter::isSafe() const
@@ -19,8 +37,8 @@ void Filter::setStream(OutputStream *stream)
 
 QString Filter::streamEscape(const QString &input) const
 {
-    if (m_stream)
-        return m_stream->escape(input);
+    if (const OutputStream *stream = currentStream ? currentStream : m_stream)
+        return stream->escape(input);
     // Applied outside any render (a filter driven directly): escape as a
     // plain stream would.
     return OutputStream().escape(input);

@@ -378,8 +378,7 @@ QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c) 
 
     const bool autoEscape = c->autoEscape();
     for (const FilterApplication &application : d->m_filters) {
-        Filter *filter = application.filter.data();
-        filter->setStream(escapeStream);
+        const Filter *filter = application.filter.data();
 
         // A literal argument is handed over as prepared, not copied per render.
         QVariant resolvedArgument;
@@ -399,7 +398,10 @@ QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c) 
             beforeNeedsEscape = before->needsEscape();
         }
 
-        value = filter->applyFilter(value, argument, autoEscape);
+        {
+            const Filter::StreamScope streamScope(escapeStream);
+            value = filter->applyFilter(value, argument, autoEscape);
+        }
 
         int type = typeIdOf(value);
         if (changesAsTemplateValue(type)) {

@@ -50,6 +50,7 @@ QString errorName(Error code)
     case UnclosedBlockTagError: return QStringLiteral("UnclosedBlockTagError");
     case UnknownFilterError: return QStringLiteral("UnknownFilterError");
     case TagSyntaxError: return QStringLiteral("TagSyntaxError");
+    case ThreadAffinityError: return QStringLiteral("ThreadAffinityError");
     }
     return QStringLiteral("Error");
 }

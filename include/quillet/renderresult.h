@@ -1,0 +1,48 @@
+// RenderResult: how one render ended, handed to the caller that asked for it.
+#ifndef QUILLET_RENDERRESULT_H
+#define QUILLET_RENDERRESULT_H
+
+#include <quillet/exception.h>
+#include <quillet/quillet_export.h>
+
+#include <QtCore/QSharedDataPointer>
+#include <QtCore/QString>
+
+namespace Quillet
+{
+
+class RenderResultData;
+
+/// The outcome of one render: NoError, or the code and message of the failure that ended it. Filled by
+/// TemplateImpl::render(Context *, RenderResult *) and its stream form, which report to their own caller and
+/// leave the template's recorded error untouched, so that several threads can render one template at once.
+///
+/// An implicitly shared value class.
+class QUILLET_EXPORT RenderResult
+{
+public:
+    /// A render that succeeded.
+    RenderResult();
+    /// A render that failed with @p error and @p errorString.
+    RenderResult(Error error, const QString &errorString);
+    RenderResult(const RenderResult &other);
+    RenderResult &operator=(const RenderResult &other);
+    ~RenderResult();
+
+    /// The code of the failure, or NoError.
+    Error error() const;
+    /// The message of the failure, or an empty string.
+    QString errorString() const;
+    /// Whether the render failed.
+    bool hasError() const;
+
+    bool operator==(const RenderResult &other) const;
+    bool operator!=(const RenderResult &other) const { return !(*this == other); }
+
+private:
+    QSharedDataPointer<RenderResultData> d;
+};
+
+} // namespace Quillet
+
+#endif

@@ -1,0 +1,62 @@
+// RenderResult: the error of one render as an implicitly shared value.
+#include <quillet/renderresult.h>
+
+namespace Quillet
+{
+
+class RenderResultData : public QSharedData
+{
+public:
+    Error error = NoError;
+    QString errorString;
+};
+
+} // namespace Quillet
+
+using namespace Quillet;
+
+namespace
+{
+// Every successful result shares one data block, so that a render that succeeds allocates nothing for it.
+QSharedDataPointer<RenderResultData> successData()
+{
+    static const QSharedDataPointer<RenderResultData> data(new RenderResultData);
+    return data;
+}
+} // namespace
+
+RenderResult::RenderResult()
+    : d(successData())
+{
+}
+
+RenderResult::RenderResult(Error error, const QString &errorString)
+    : d(new RenderResultData)
+{
+    d->error = error;
+    d->errorString = errorString;
+}
+
+RenderResult::RenderResult(const RenderResult &other) = default;
+RenderResult &RenderResult::operator=(const RenderResult &other) = default;
+RenderResult::~RenderResult() = default;
+
+Error RenderResult::error() const
+{
+    return d->error;
+}
+
+QString RenderResult::errorString() const
+{
+    return d->errorString;
+}
+
+bool RenderResult::hasError() const
+{
+    return d->error != NoError;
+}
+
+bool RenderResult::operator==(const RenderResult &other) const
+{
+    return d == other.d || (d->error == other.d->error && d->errorString == other.d->errorString);
+}

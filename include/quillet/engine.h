@@ -24,7 +24,11 @@ class EnginePrivate;
 /// the plug-in search paths, the default tag libraries, the caches of loaded
 /// libraries and the smart-trim setting, and it makes templates.
 ///
-/// An engine and everything it holds are used from one thread at a time.
+/// Configure an engine, and load and compile through it, on one thread.
+/// Renders on other threads may still load templates through it (extends,
+/// include): loading, compiling and the library caches are serialised by an
+/// internal lock, so that those loads are safe. Change the settings and the
+/// loaders only while no render runs.
 class QUILLET_EXPORT Engine : public QObject
 {
     Q_OBJECT
@@ -81,7 +85,9 @@ public:
 
     /// Creates the script tag library when the default list names it, and
     /// loads at most one default library not loaded yet. Never throws for a
-    /// library that cannot be found.
+    /// library that cannot be found; throws ThreadAffinityError when the
+    /// script tag library would have to be made or a script run on a thread
+    /// other than the engine's.
     void loadDefaultLibraries();
 
     /// The library called @p name, loaded on first use and cached; null for

@@ -243,8 +243,12 @@ void Engine::loadDefaultLibraries()
 {
     Q_D(Engine);
     const std::lock_guard<std::recursive_mutex> lock(d->m_loadMutex);
-    if (d->m_defaultLibraries.contains(scriptableTagsName) && !d->m_scriptableTagLibrary)
+    if (d->m_defaultLibraries.contains(scriptableTagsName) && !d->m_scriptableTagLibrary) {
+        // The script engine is a child of this engine and runs on its thread only.
+        if (QThread::currentThread() != thread())
+            throw scriptThreadError(scriptableTagsName, QStringLiteral("loading the library"));
         d->m_scriptableTagLibrary = new ScriptableTagLibrary(this);
+    }
 
     // Loads the first default library not cached yet and stops there; the
     // parser asks for every default library by name right after this.

@@ -2,6 +2,7 @@
 #include <quillet/context.h>
 #include <quillet/engine.h>
 #include <quillet/outputstream.h>
+#include <quillet/renderresult.h>
 #include <quillet/safestring.h>
 #include <quillet/template.h>
 #include <quillet/util.h>
@@ -57,6 +58,8 @@ private Q_SLOTS:
     void renderAfterFailedCompile();
     void failedRecompileKeepsNodes();
     void renderErrorKeepsOutputAndPopsRenderContext();
+    void renderResultGoesToTheCaller_data();
+    void renderResultGoesToTheCaller();
     void renderEscapes();
     void nodeListRoundTrip();
     void smartTrim();
@@ -173,6 +176,53 @@ void TestTemplate::renderErrorKeepsOutputAndPopsRenderContext()
     // and the node would find its own data again.
     QTest::ignoreMessage(QtWarningMsg, "\"fail filter failed\"");
     QCOMPARE(t->render(&c), QStringLiteral("newX"));
+}
+
+void TestTemplate::renderResultGoesToTheCaller_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("errorString");
+
+    QTest::newRow("success") << QStringLiteral("a{{ x }}") << QStringLiteral("aX") << int(NoError) << QString();
+    QTest::newRow("render error") << QStringLiteral("{{ x }}{{ x|fail }}{{ x }}") << QStringLiteral("X")
+                                  << int(UnknownFilterError) << QStringLiteral("fail filter failed");
+    // Unlike the recording form, which renders the nodes it has and then reports success.
+    QTest::newRow("compile error") << QStringLiteral("abc{{ x|nosuch }}") << QString() << int(UnknownFilterError)
+                                   << QStringLiteral("Unknown filter: nosuch, line 0, t");
+}
+
+void TestTemplate::renderResultGoesToTheCaller()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, output);
+    QFETCH(int, error);
+    QFETCH(QString, errorString);
+
+    Template t = make(content);
+    const Error recorded = t->error();
+    Context c;
+    c.insert(QStringLiteral("x"), QStringLiteral("X"));
+
+    RenderResult result(TagSyntaxError, QStringLiteral("overwritten"));
+    QCOMPARE(t->render(&c, &result), output);
+    QCOMPARE(int(result.error()), error);
+    QCOMPARE(result.errorString(), errorString);
+    QCOMPARE(result.hasError(), error != NoError);
+    QCOMPARE(t->render(&c, nullptr), output);
+
+    QString streamed;
+    QTextStream ts(&streamed);
+    OutputStream stream(&ts);
+    RenderResult again;
+    QCOMPARE(t->render(&stream, &c, &again), &stream);
+    ts.flush();
+    QCOMPARE(streamed, output);
+    QCOMPARE(again, result);
+
+    // Nothing of these renders reaches the template's recorded result.
+    QCOMPARE(t->error(), recorded);
 }
 
 void TestTemplate::renderEscapes()

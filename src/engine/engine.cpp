@@ -102,6 +102,8 @@ void Engine::addTemplateLoader(QSharedPointer<AbstractTemplateLoader> loader)
 std::pair<QString, QString> Engine::mediaUri(const QString &fileName) const
 {
     Q_D(const Engine);
+    // Renders ask for media (media_finder) on any thread, as they load templates.
+    const std::lock_guard<std::recursive_mutex> lock(d->m_loadMutex);
     std::pair<QString, QString> uri;
     for (const auto &loader : d->m_loaders) {
         uri = loader->getMediaUri(fileName);

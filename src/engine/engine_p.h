@@ -46,8 +46,9 @@ public:
 
     Engine *const q_ptr;
 
-    // Renders on other threads load templates through the engine (extends, include), which compiles and fills
-    // the caches below and the loaders' caches: everything that loads or compiles holds this. Recursive, since
+    // Renders on other threads load templates and find media through the engine (extends, include,
+    // media_finder), which compiles and fills the caches below and the loaders' caches: everything that loads,
+    // compiles or asks the loaders holds this. Recursive, since
     // a load compiles and may load again. A std:: mutex, whose hand-over ThreadSanitizer sees.
     mutable std::recursive_mutex m_loadMutex;
 

@@ -161,19 +161,26 @@ void TestThreads::initTestCase()
 
 void TestThreads::sameOutputOnEveryThread()
 {
-    // Compiled here; the base and the included template are loaded by the renders themselves.
-    const Template t = m_engine.loadByName(QStringLiteral("page.html"));
-    QCOMPARE(t->errorString(), QString());
     const QVariantHash data = shopData(&m_owner);
 
+    // The single-thread output comes from an engine of its own, so that the threads' renders are the first to
+    // load the base and the included template, through the shared engine and its cache, all at once.
     QHash<QString, QString> expected;
-    for (const QString &locale : locales) {
-        Context c(data);
-        c.setLocalizer(QSharedPointer<QtLocalizer>::create(QLocale(locale)));
-        RenderResult result;
-        expected.insert(locale, t->render(&c, &result));
-        QCOMPARE(result.errorString(), QString());
+    {
+        Engine single;
+        addPluginPaths(&single);
+        single.addTemplateLoader(m_templates);
+        const Template reference = single.loadByName(QStringLiteral("page.html"));
+        for (const QString &locale : locales) {
+            Context c(data);
+            c.setLocalizer(QSharedPointer<QtLocalizer>::create(QLocale(locale)));
+            RenderResult result;
+            expected.insert(locale, reference->render(&c, &result));
+            QCOMPARE(result.errorString(), QString());
+        }
     }
+    const Template t = m_engine.loadByName(QStringLiteral("page.html"));
+    QCOMPARE(t->errorString(), QString());
     QVERIFY(expected.value(QStringLiteral("en_US")).contains(QLatin1String("&lt;Tea&gt; shop! | Shop")));
     QVERIFY(expected.value(QStringLiteral("en_US")).contains(QLatin1String("Green &lt;tea&gt;!")));
     QVERIFY(expected.value(QStringLiteral("en_US")) != expected.value(QStringLiteral("de_DE")));

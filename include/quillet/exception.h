@@ -17,7 +17,8 @@ enum Error {
     InvalidBlockTagError = 3,
     UnclosedBlockTagError = 4,
     UnknownFilterError = 5,
-    TagSyntaxError = 6
+    TagSyntaxError = 6,
+    PolicyError = 11
 };
 
 /// The error thrown while compiling or rendering; caught by the template,

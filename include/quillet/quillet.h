@@ -21,6 +21,7 @@
 #include <quillet/taglibraryinterface.h>
 #include <quillet/template.h>
 #include <quillet/templateloader.h>
+#include <quillet/templatepolicy.h>
 #include <quillet/token.h>
 #include <quillet/util.h>
 #include <quillet/variable.h>

@@ -7,6 +7,7 @@
 #include <quillet/filterexpression.h>
 #include <quillet/taglibraryinterface.h>
 #include <quillet/template.h>
+#include <quillet/templatepolicy.h>
 
 #include "values/filtererrors_p.h"
 
@@ -168,6 +169,9 @@ public:
     // The filters handed out so far, each object once (a library may list
     // one object under several names): they live on in the expressions.
     mutable QHash<const Filter *, QSharedPointer<Filter>> m_sharedFilters;
+
+    // The engine's policy as this compilation started.
+    TemplatePolicy m_policy;
 };
 
 } // namespace Quillet
@@ -254,6 +258,8 @@ QSharedPointer<Filter> ParserPrivate::filter(const QString &name) const
 {
     for (auto table = m_filterTables.crbegin(); table != m_filterTables.crend(); ++table) {
         if (Filter *filter = table->value(name)) {
+            // Only a filter that exists is denied: a misspelt name is reported as unknown.
+            m_policy.check(TemplatePolicy::Filters, name);
             QSharedPointer<Filter> &shared = m_sharedFilters[filter];
             if (!shared)
                 shared.reset(filter);
@@ -340,6 +346,7 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
 
         Node *node = nullptr;
         try {
+            m_policy.check(TemplatePolicy::Tags, command);
             node = factory->getNode(token.content, q);
         } catch (const Exception &e) {
             if (isPlaced(e))
@@ -374,6 +381,7 @@ Parser::Parser(const QList<Token> &tokenList, QObject *parent)
     // else would free the private part and the factories already taken in.
     try {
         Engine *e = d->engine();
+        d->m_policy = e->templatePolicy();
         e->loadDefaultLibraries();
         const QStringList names = e->defaultLibraries();
         for (const QString &name : names) {
@@ -480,8 +488,19 @@ QSharedPointer<Filter> Parser::getFilter(const QString &name) const
 void Parser::loadLib(const QString &name)
 {
     Q_D(Parser);
-    if (TagLibraryInterface *library = d->engine()->loadLibrary(name))
+    Engine *e = d->engine();
+    // Checked before the engine loads anything: loading a plug-in runs its code. The default libraries are
+    // open already, and the application chose them.
+    if (!e->defaultLibraries().contains(name))
+        d->m_policy.check(TemplatePolicy::Libraries, name);
+    if (TagLibraryInterface *library = e->loadLibrary(name))
         d->openLibrary(library);
+}
+
+const TemplatePolicy &Parser::templatePolicy() const
+{
+    Q_D(const Parser);
+    return d->m_policy;
 }
 
 void Parser::invalidBlockTag(const Token &token, const QString &command, const QStringList &stopAt)

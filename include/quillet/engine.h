@@ -19,6 +19,7 @@ namespace Quillet
 
 class TagLibraryInterface;
 class EnginePrivate;
+class RenderLimits;
 
 /// The object an application creates first: it holds the template loaders,
 /// the plug-in search paths, the default tag libraries, the caches of loaded
@@ -102,6 +103,11 @@ public:
     /// Affects only templates created afterwards by newTemplate().
     void setSmartTrimEnabled(bool enabled);
     bool smartTrimEnabled() const;
+
+    /// The limits of every render whose context sets none
+    /// (Context::setRenderLimits()); none by default.
+    void setRenderLimits(const RenderLimits &limits);
+    RenderLimits renderLimits() const;
 
 private:
     Q_DISABLE_COPY(Engine)

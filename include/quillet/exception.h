@@ -17,7 +17,11 @@ enum Error {
     InvalidBlockTagError = 3,
     UnclosedBlockTagError = 4,
     UnknownFilterError = 5,
-    TagSyntaxError = 6
+    TagSyntaxError = 6,
+    /// A budget of RenderLimits was passed; the output written so far stays.
+    RenderLimitError = 7,
+    /// Memory ran out while compiling or rendering; the engine stays usable.
+    OutOfMemoryError = 8
 };
 
 /// The error thrown while compiling or rendering; caught by the template,

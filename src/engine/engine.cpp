@@ -173,6 +173,18 @@ bool Engine::smartTrimEnabled() const
     return d->m_smartTrimEnabled;
 }
 
+void Engine::setRenderLimits(const RenderLimits &limits)
+{
+    Q_D(Engine);
+    d->m_renderLimits = limits;
+}
+
+RenderLimits Engine::renderLimits() const
+{
+    Q_D(const Engine);
+    return d->m_renderLimits;
+}
+
 Template Engine::newTemplate(const QString &content, const QString &name) const
 {
     Q_D(const Engine);

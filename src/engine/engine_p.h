@@ -7,6 +7,7 @@
 #include "engine/pluginhandle_p.h"
 
 #include <quillet/engine.h>
+#include <quillet/renderlimits.h>
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -54,6 +55,7 @@ public:
     // A child of the engine; created by loadDefaultLibraries() on demand.
     ScriptableTagLibrary *m_scriptableTagLibrary = nullptr;
     bool m_smartTrimEnabled = false;
+    RenderLimits m_renderLimits;
 };
 
 } // namespace Quillet

@@ -20,6 +20,7 @@ namespace Quillet
 
 class TagLibraryInterface;
 class EnginePrivate;
+class RenderLimits;
 
 /// The object an application creates first: it holds the template loaders,
 /// the plug-in search paths, the default tag libraries, the caches of loaded
@@ -112,6 +113,11 @@ public:
     /// with. The default allows everything.
     void setTemplatePolicy(const TemplatePolicy &policy);
     TemplatePolicy templatePolicy() const;
+
+    /// The limits of every render whose context sets none
+    /// (Context::setRenderLimits()); none by default.
+    void setRenderLimits(const RenderLimits &limits);
+    RenderLimits renderLimits() const;
 
 private:
     Q_DISABLE_COPY(Engine)

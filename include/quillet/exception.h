@@ -18,6 +18,11 @@ enum Error {
     UnclosedBlockTagError = 4,
     UnknownFilterError = 5,
     TagSyntaxError = 6,
+    /// A budget of RenderLimits was passed; the output written so far stays.
+    RenderLimitError = 7,
+    /// Memory ran out while compiling or rendering; the engine stays usable.
+    OutOfMemoryError = 8,
+    /// The engine's TemplatePolicy denied a library, tag, filter or template load.
     PolicyError = 11
 };
 

@@ -17,6 +17,7 @@
 #include <quillet/parser.h>
 #include <quillet/qtlocalizer.h>
 #include <quillet/rendercontext.h>
+#include <quillet/renderlimits.h>
 #include <quillet/safestring.h>
 #include <quillet/taglibraryinterface.h>
 #include <quillet/template.h>

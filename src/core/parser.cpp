@@ -9,11 +9,13 @@
 #include <quillet/template.h>
 #include <quillet/templatepolicy.h>
 
+#include "core/renderbudget_p.h"
 #include "values/filtererrors_p.h"
 
 #include <QtCore/QHash>
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 using namespace Quillet;
@@ -172,7 +174,16 @@ public:
 
     // The engine's policy as this compilation started.
     TemplatePolicy m_policy;
+
+    // Where each node came from, so that a render stopped in it can name its line.
+    NodeLines m_nodeLines;
+    static NodeLines takeNodeLines(Parser *parser) { return std::move(parser->d_ptr->m_nodeLines); }
 };
+
+NodeLines takeNodeLines(Parser *parser)
+{
+    return ParserPrivate::takeNodeLines(parser);
+}
 
 } // namespace Quillet
 
@@ -305,58 +316,68 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
 
     NodeList nodeList;
 
-    while (m_next < m_tokens.size()) {
-        const Token token = m_tokens.at(m_next++);
+    try {
+        while (m_next < m_tokens.size()) {
+            const Token token = m_tokens.at(m_next++);
 
-        if (token.tokenType == TextToken) {
-            extendNodeList(nodeList, new TextNode(token.content, parent));
-            continue;
-        }
-
-        if (token.tokenType == VariableToken) {
-            if (token.content.isEmpty()) {
-                // The text after the tag shows where it is; nothing follows a
-                // final tag under smart trim, and then nothing is shown.
-                const QString next = m_next < m_tokens.size() ? m_tokens.at(m_next++).content : QString();
-                throwPlaced(emptyVariableError(next, token.lineNumber, templateName()));
+            if (token.tokenType == TextToken) {
+                Node *node = new TextNode(token.content, parent);
+                m_nodeLines.emplace_back(node, token.lineNumber);
+                extendNodeList(nodeList, node);
+                continue;
             }
-            // The node copies the expression from the one made here, without a default-made one to assign to.
+
+            if (token.tokenType == VariableToken) {
+                if (token.content.isEmpty()) {
+                    // The text after the tag shows where it is; nothing follows a
+                    // final tag under smart trim, and then nothing is shown.
+                    const QString next = m_next < m_tokens.size() ? m_tokens.at(m_next++).content : QString();
+                    throwPlaced(emptyVariableError(next, token.lineNumber, templateName()));
+                }
+                // The node copies the expression from the one made here, without a default-made one to assign to.
+                Node *node = nullptr;
+                try {
+                    node = new VariableNode(FilterExpression(token.content, q), parent);
+                } catch (const Exception &e) {
+                    throwPlaced(locatedError(e, token.lineNumber, templateName()));
+                }
+                m_nodeLines.emplace_back(node, token.lineNumber);
+                extendNodeList(nodeList, node);
+                continue;
+            }
+
+            const QString command = commandOf(token.content);
+            if (stopAt.contains(command)) {
+                // The caller reads which closing tag stopped the body.
+                --m_next;
+                return nodeList;
+            }
+            if (command.isEmpty())
+                throwPlaced(emptyBlockTagError(token.content, token.lineNumber, templateName()));
+
+            AbstractNodeFactory *factory = nodeFactory(command);
+            if (!factory)
+                q->invalidBlockTag(token, command, stopAt);
+
             Node *node = nullptr;
             try {
-                node = new VariableNode(FilterExpression(token.content, q), parent);
+                m_policy.check(TemplatePolicy::Tags, command);
+                node = factory->getNode(token.content, q);
             } catch (const Exception &e) {
+                if (isPlaced(e))
+                    throw;
                 throwPlaced(locatedError(e, token.lineNumber, templateName()));
             }
+            if (!node)
+                throwPlaced(nullNodeError(command, token.lineNumber, templateName()));
+            node->setParent(parent);
+            m_nodeLines.emplace_back(node, token.lineNumber);
             extendNodeList(nodeList, node);
-            continue;
         }
-
-        const QString command = commandOf(token.content);
-        if (stopAt.contains(command)) {
-            // The caller reads which closing tag stopped the body.
-            --m_next;
-            return nodeList;
-        }
-        if (command.isEmpty())
-            throwPlaced(emptyBlockTagError(token.content, token.lineNumber, templateName()));
-
-        AbstractNodeFactory *factory = nodeFactory(command);
-        if (!factory)
-            q->invalidBlockTag(token, command, stopAt);
-
-        Node *node = nullptr;
-        try {
-            m_policy.check(TemplatePolicy::Tags, command);
-            node = factory->getNode(token.content, q);
-        } catch (const Exception &e) {
-            if (isPlaced(e))
-                throw;
-            throwPlaced(locatedError(e, token.lineNumber, templateName()));
-        }
-        if (!node)
-            throwPlaced(nullNodeError(command, token.lineNumber, templateName()));
-        node->setParent(parent);
-        extendNodeList(nodeList, node);
+    } catch (const std::bad_alloc &) {
+        // The allocation that failed was never made, so the message has room.
+        throwPlaced(locatedError(Exception(OutOfMemoryError, QStringLiteral("Out of memory while compiling")),
+                                 m_next > 0 ? m_tokens.at(m_next - 1).lineNumber : 0, templateName()));
     }
 
     if (!stopAt.isEmpty())

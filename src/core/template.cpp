@@ -2,17 +2,22 @@
 #include <quillet/template.h>
 
 #include "core/lexer_p.h"
+#include "core/renderbudget_p.h"
 
 #include <quillet/context.h>
 #include <quillet/engine.h>
 #include <quillet/outputstream.h>
 #include <quillet/parser.h>
 #include <quillet/rendercontext.h>
+#include <quillet/node.h>
 
 #include <QtCore/QIODevice>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
 #include <QtCore/QTextStream>
+
+#include <new>
+#include <optional>
 
 using namespace Quillet;
 
@@ -57,10 +62,30 @@ public:
         m_errorString = e.message();
     }
 
+    // The message is built with care: memory has just run out, and a failure here must not escape.
+    void recordOutOfMemory(const QString &what) noexcept
+    {
+        m_error = OutOfMemoryError;
+        try {
+            m_errorString = what + QStringLiteral(", ") + q_ptr->objectName();
+        } catch (const std::bad_alloc &) {
+            m_errorString = what;
+        }
+    }
+
     void clearError()
     {
         m_error = NoError;
         m_errorString.clear();
+    }
+
+    static int lineOf(const TemplateImpl *t, const Node *node)
+    {
+        for (const auto &entry : t->d_ptr->m_nodeLines) {
+            if (entry.first == node)
+                return entry.second;
+        }
+        return -1;
     }
 
     Q_DECLARE_PUBLIC(TemplateImpl)
@@ -68,6 +93,7 @@ public:
     Error m_error = NoError;
     QString m_errorString;
     NodeList m_nodeList;
+    NodeLines m_nodeLines;
     bool m_smartTrim;
     QPointer<Engine> m_engine;
 };
@@ -103,9 +129,13 @@ void TemplateImpl::setContent(const QString &templateString)
         Parser parser(tokens, this);
         const NodeList nodes = parser.parse(this, QStringList());
         d->m_nodeList = nodes;
+        d->m_nodeLines = takeNodeLines(&parser);
         d->clearError();
     } catch (const Exception &e) {
         d->record(e);
+    } catch (const std::bad_alloc &) {
+        // Out of memory outside the parse loop (lexing, or the message itself): no line to name.
+        d->recordOutOfMemory(QStringLiteral("Out of memory while compiling"));
     }
 }
 
@@ -127,13 +157,47 @@ OutputStream *TemplateImpl::render(OutputStream *stream, Context *c) const
 
     c->clearExternalMedia();
     RenderScope scope(c->renderContext());
+    // Limits are set up only when there are any, so that an unlimited render pays nothing for them. A render
+    // inside a limited one (a tag rendering another template) without limits of its own spends from that one.
+    const Engine *engine = d->m_engine.data();
+    const RenderLimits limits = c->hasRenderLimits() ? c->renderLimits()
+        : engine                                     ? engine->renderLimits()
+                                                     : RenderLimits();
+    std::optional<RenderBudget> budget;
     try {
+        if (!limits.isNull())
+            budget.emplace(limits, stream);
         d->m_nodeList.render(stream, c);
         d->clearError();
     } catch (const Exception &e) {
         d->record(e);
+    } catch (const std::bad_alloc &) {
+        d->recordOutOfMemory(QStringLiteral("Out of memory while rendering"));
     }
     return stream;
+}
+
+int Quillet::nodeLine(const Node *node)
+{
+    const TemplateImpl *t = node->containerTemplate();
+    if (!t)
+        return -1;
+    // Read only when a render stops, so a search of the compilation's record is quick enough.
+    return TemplateImplPrivate::lineOf(t, node);
+}
+
+void Quillet::throwPlaced(const UnplacedRenderError &e, const Node *node)
+{
+    const int line = nodeLine(node);
+    if (line < 0)
+        throw e;
+    throw Exception(e.errorCode(), QStringLiteral("%1, line %2, %3")
+                                       .arg(e.message(), QString::number(line), node->containerTemplate()->objectName()));
+}
+
+void Quillet::throwOutOfMemory(const Node *node)
+{
+    throwPlaced(UnplacedRenderError(OutOfMemoryError, QStringLiteral("Out of memory while rendering")), node);
 }
 
 NodeList TemplateImpl::nodeList() const

@@ -185,6 +185,18 @@ TemplatePolicy Engine::templatePolicy() const
     return d->m_policy;
 }
 
+void Engine::setRenderLimits(const RenderLimits &limits)
+{
+    Q_D(Engine);
+    d->m_renderLimits = limits;
+}
+
+RenderLimits Engine::renderLimits() const
+{
+    Q_D(const Engine);
+    return d->m_renderLimits;
+}
+
 Template Engine::newTemplate(const QString &content, const QString &name) const
 {
     Q_D(const Engine);

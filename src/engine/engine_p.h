@@ -7,6 +7,7 @@
 #include "engine/pluginhandle_p.h"
 
 #include <quillet/engine.h>
+#include <quillet/renderlimits.h>
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -60,6 +61,7 @@ public:
     ScriptableTagLibrary *m_scriptableTagLibrary = nullptr;
     bool m_smartTrimEnabled = false;
     TemplatePolicy m_policy;
+    RenderLimits m_renderLimits;
 };
 
 } // namespace Quillet

@@ -50,6 +50,8 @@ QString errorName(Error code)
     case UnclosedBlockTagError: return QStringLiteral("UnclosedBlockTagError");
     case UnknownFilterError: return QStringLiteral("UnknownFilterError");
     case TagSyntaxError: return QStringLiteral("TagSyntaxError");
+    case RenderLimitError: return QStringLiteral("RenderLimitError");
+    case OutOfMemoryError: return QStringLiteral("OutOfMemoryError");
     case PolicyError: return QStringLiteral("PolicyError");
     }
     return QStringLiteral("Error");

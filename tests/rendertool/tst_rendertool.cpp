@@ -180,6 +180,43 @@ void TestRenderTool::cases_data()
         << QStringList{QStringLiteral("-e"), QStringLiteral("{% now \"Plugin library 'x' not found.\" a b %}")} << 1
         << QString()
         << QStringLiteral("quillet-render: <string>: TagSyntaxError \\(6\\): 'now' statements [^\n]+\n");
+    // --untrusted on templates written to get past it.
+    const QStringList untrusted{QStringLiteral("--untrusted"), d, data(QStringLiteral("hostile"))};
+    QTest::newRow("untrusted: a page within the profile")
+        << untrusted + QStringList{QStringLiteral("-D"), QStringLiteral("name=<Ada>"), QStringLiteral("page.html")} << 0
+        << QStringLiteral("Hello &lt;Ada&gt;: [&lt;Ada&gt;]\n") << QString();
+    QTest::newRow("untrusted: script dropped among the templates")
+        << untrusted + QStringList{QStringLiteral("script.html")} << 1 << QString()
+        << QStringLiteral("quillet-render: script.html: PolicyError \\(11\\): Template policy 'untrusted' denies the "
+                          "library 'dropped', line 0, script.html\n");
+    QTest::newRow("untrusted: the script tag library by name")
+        << QStringList{QStringLiteral("--untrusted"), QStringLiteral("-e"), QStringLiteral("{% load quillet_scriptabletags %}")}
+        << 1 << QString()
+        << QStringLiteral("quillet-render: <string>: PolicyError \\(11\\): Template policy 'untrusted' denies the "
+                          "library 'quillet_scriptabletags', line 0, <string>\n");
+    QTest::newRow("untrusted: a library outside the standard ones")
+        << untrusted + QStringList{QStringLiteral("plugin.html")} << 1 << QString()
+        << QStringLiteral("quillet-render: plugin.html: PolicyError \\(11\\): Template policy 'untrusted' denies the "
+                          "library 'quillet_testtags', line 0, plugin.html\n");
+    QTest::newRow("untrusted: include outside the template directory")
+        << untrusted + QStringList{QStringLiteral("outside.html")} << 1 << QStringLiteral("a")
+        << QStringLiteral("quillet-render: outside.html: TagSyntaxError \\(6\\): 'include' could not load "
+                          "'../tpl/hello.html': Template not found, ../tpl/hello.html\n");
+    QTest::newRow("untrusted: a billion loop iterations")
+        << untrusted + QStringList{QStringLiteral("loops.html")} << 1 << QString()
+        << QStringLiteral("quillet-render: loops.html: RenderLimitError \\(7\\): Render stopped: [^\n]+ limit of [^\n]+, "
+                          "line 0, loops.html\n");
+    // Even with the script tag library made a default library, and a script among the default libraries.
+    QTest::newRow("untrusted: no script runs")
+        << untrusted + QStringList{QStringLiteral("-l"), QStringLiteral("quillet_scriptabletags"), QStringLiteral("-l"),
+                                   QStringLiteral("dropped"), QStringLiteral("page.html")}
+        << 1 << QString()
+        << QStringLiteral("quillet-render: page.html: PolicyError \\(11\\): Template policy 'untrusted' denies the "
+                          "script library 'dropped'\n");
+    QTest::newRow("untrusted with scripts")
+        << QStringList{QStringLiteral("--untrusted"), QStringLiteral("--scripts"), QStringLiteral("-e"), QStringLiteral("x")}
+        << 2 << QString()
+        << QStringLiteral("quillet-render: --untrusted runs no script libraries: leave out --scripts\nTry .*\n");
 }
 
 void TestRenderTool::cases()

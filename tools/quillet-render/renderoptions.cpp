@@ -101,10 +101,18 @@ int parseRenderOptions(const QStringList &arguments, RenderOptions *options)
                                           QStringLiteral("N"));
     const QCommandLineOption timingOption(QStringLiteral("timing"),
                                           QStringLiteral("Measure compile and render times; figures go to standard error."));
+    // Rendering templates from authors who are not trusted.
+    const QCommandLineOption untrustedOption(
+        QStringLiteral("untrusted"),
+        QStringLiteral("The template's author is not trusted: no script libraries, {% load %} only of "
+                       "quillet_i18ntags and the default libraries, templates only from the template directories, "
+                       "and at most 10000000 characters of output, 1000000 loop iterations, 10000000 rendered "
+                       "nodes and 10 seconds per render."));
     parser.addOptions({dirOption, themeOption, stringOption, contextOption, defineOption, defineStringOption,
                        noAutoescapeOption,
                        smartTrimOption, localeOption, translationsOption, prefixOption, pluginOption, libraryOption,
                        scriptsOption, outputOption, repeatOption, timingOption});
+    parser.addOption(untrustedOption);
     parser.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("The template to render."));
 
     if (!parser.parse(arguments))
@@ -172,6 +180,9 @@ int parseRenderOptions(const QStringList &arguments, RenderOptions *options)
     }
     if (options->timing && options->repeat < 1)
         options->repeat = 1;
+    options->untrusted = parser.isSet(untrustedOption);
+    if (options->untrusted && parser.isSet(scriptsOption))
+        return usageError(QStringLiteral("--untrusted runs no script libraries: leave out --scripts"));
     if (options->timing && options->fromString)
         return usageError(QStringLiteral("--timing measures templates loaded by name, not --string"));
     return -1;

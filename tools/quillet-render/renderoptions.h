@@ -24,6 +24,8 @@ struct RenderOptions {
     QString outputFile;
     int repeat = 0;
     bool timing = false;
+    // --untrusted: the template's author is not trusted (see untrustedProfile() in main.cpp).
+    bool untrusted = false;
 };
 
 // Exit statuses of the tool.

@@ -6,6 +6,7 @@
 #include <quillet/quillet_export.h>
 
 #include <QtCore/QList>
+#include <QtCore/QMetaObject>
 #include <QtCore/QSharedDataPointer>
 #include <QtCore/QSharedPointer>
 #include <QtCore/QString>
@@ -80,6 +81,19 @@ public:
     /// Whether setTemplateLoaders() limits the loaders.
     bool restrictsTemplateLoaders() const;
     bool allowsTemplateLoader(const QSharedPointer<AbstractTemplateLoader> &loader) const;
+
+    /// Templates may read the properties @p properties of QObjects of the class @p className (its meta-object
+    /// class name, with namespace) and of classes derived from it; a second call for a class replaces its list.
+    /// Once any class is listed, lookups into QObjects show only what is listed: objects of other classes show
+    /// nothing, and objectName, children, enumerations and dynamic properties only where listed by name. Checked
+    /// as templates render; the engine's policy at the start of a render applies.
+    void allowObjectProperties(const QString &className, const QStringList &properties);
+    /// QObjects show all they have again.
+    void allowAllObjectProperties();
+    /// Whether allowObjectProperties() limits what QObjects show.
+    bool restrictsObjectProperties() const;
+    /// Whether a template may read @p property of an object whose class is @p metaObject.
+    bool allowsObjectProperty(const QMetaObject *metaObject, const QString &property) const;
 
     /// Throws Exception (PolicyError) when @p name of @p kind is not allowed.
     void check(Capability kind, const QString &name) const;

@@ -3,6 +3,7 @@
 
 #include "core/lexer_p.h"
 #include "core/renderbudget_p.h"
+#include "values/objectpolicy_p.h"
 
 #include <quillet/context.h>
 #include <quillet/engine.h>
@@ -163,6 +164,8 @@ OutputStream *TemplateImpl::render(OutputStream *stream, Context *c) const
     const RenderLimits limits = c->hasRenderLimits() ? c->renderLimits()
         : engine                                     ? engine->renderLimits()
                                                      : RenderLimits();
+    const TemplatePolicy policy = engine ? engine->templatePolicy() : TemplatePolicy();
+    const ObjectPolicyScope objects(policy);
     std::optional<RenderBudget> budget;
     try {
         if (!limits.isNull())

@@ -1,6 +1,8 @@
 // TemplatePolicy: allow-lists and deny-lists of names, the template-load switch and the loaders tags may use.
 #include <quillet/templatepolicy.h>
 
+#include "values/objectpolicy_p.h"
+
 #include <quillet/exception.h>
 #include <quillet/templateloader.h>
 
@@ -32,6 +34,9 @@ public:
     bool loadersRestricted = false;
     // Weak, so that a policy kept by the application does not keep a loader the engine dropped.
     QList<QWeakPointer<AbstractTemplateLoader>> loaders;
+    bool objectsRestricted = false;
+    // Class name to the properties templates may read of it and of its subclasses.
+    QHash<QString, QSet<QString>> objectProperties;
 };
 
 } // namespace Quillet
@@ -172,6 +177,35 @@ bool TemplatePolicy::allowsTemplateLoader(const QSharedPointer<AbstractTemplateL
            });
 }
 
+void TemplatePolicy::allowObjectProperties(const QString &className, const QStringList &properties)
+{
+    d->objectsRestricted = true;
+    d->objectProperties.insert(className, QSet<QString>(properties.cbegin(), properties.cend()));
+}
+
+void TemplatePolicy::allowAllObjectProperties()
+{
+    d->objectsRestricted = false;
+    d->objectProperties.clear();
+}
+
+bool TemplatePolicy::restrictsObjectProperties() const
+{
+    return d->objectsRestricted;
+}
+
+bool TemplatePolicy::allowsObjectProperty(const QMetaObject *metaObject, const QString &property) const
+{
+    if (!d->objectsRestricted)
+        return true;
+    for (const QMetaObject *mo = metaObject; mo; mo = mo->superClass()) {
+        const auto it = d->objectProperties.constFind(QString::fromLatin1(mo->className()));
+        if (it != d->objectProperties.cend() && it->contains(property))
+            return true;
+    }
+    return false;
+}
+
 void TemplatePolicy::check(Capability kind, const QString &name) const
 {
     if (!isAllowed(kind, name))
@@ -185,4 +219,20 @@ void TemplatePolicy::checkTemplateLoads(const QString &tag) const
     if (tag.isEmpty())
         throw denial(d->name, QStringLiteral("loading templates"));
     throw denial(d->name, QStringLiteral("loading templates ('%1')").arg(tag));
+}
+
+thread_local const TemplatePolicy *ObjectPolicyScope::s_current = nullptr;
+
+ObjectPolicyScope::ObjectPolicyScope(const TemplatePolicy &policy)
+    : m_previous(s_current)
+    , m_installed(policy.restrictsObjectProperties())
+{
+    if (m_installed)
+        s_current = &policy;
+}
+
+ObjectPolicyScope::~ObjectPolicyScope()
+{
+    if (m_installed)
+        s_current = m_previous;
 }

@@ -3,6 +3,7 @@
 #include <quillet/context.h>
 #include <quillet/engine.h>
 #include <quillet/exception.h>
+#include <quillet/metatype.h>
 #include <quillet/template.h>
 #include <quillet/templateloader.h>
 #include <quillet/templatepolicy.h>
@@ -60,6 +61,29 @@ struct Fixture {
 
 } // namespace
 
+// Objects whose properties a policy shows in part.
+class Person : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString name READ name CONSTANT)
+    Q_PROPERTY(QString secret READ secret CONSTANT)
+public:
+    enum Colour { Red, Green };
+    Q_ENUM(Colour)
+    using QObject::QObject;
+    QString name() const { return QStringLiteral("Ada"); }
+    QString secret() const { return QStringLiteral("s3cret"); }
+};
+
+class Employee : public Person
+{
+    Q_OBJECT
+    Q_PROPERTY(int badge READ badge CONSTANT)
+public:
+    using Person::Person;
+    int badge() const { return 7; }
+};
+
 class TestPolicy : public QObject
 {
     Q_OBJECT
@@ -73,6 +97,8 @@ private Q_SLOTS:
     void templateLoaders_data();
     void templateLoaders();
     void loadsDeniedThroughTheEngine();
+    void objectProperties_data();
+    void objectProperties();
     void valueSemantics();
     void sharedAcrossThreads();
 };
@@ -294,6 +320,61 @@ void TestPolicy::loadsDeniedThroughTheEngine()
              QStringLiteral("Template not found, other"));
     gone.allowAllTemplateLoaders();
     QCOMPARE(f.engine.loadByName(QStringLiteral("other"), gone)->error(), NoError);
+}
+
+void TestPolicy::objectProperties_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("limited");
+    QTest::addColumn<QString>("unlimited");
+
+    const auto row = [](const char *text, const char *limited, const char *unlimited) {
+        QTest::newRow(text) << QString::fromUtf8(text) << QString::fromUtf8(limited) << QString::fromUtf8(unlimited);
+    };
+    row("{{ person.name }}", "Ada", "Ada");
+    row("{{ person.secret }}", "", "s3cret");
+    row("{{ person.objectName }}", "", "p1");
+    row("{{ person.extra }}", "", "dyn");
+    row("{{ person.Green }}", "", "1");
+    row("{% for c in person.children %}{{ c.name }}{{ c.secret }}{% endfor %}", "Ada", "Adas3cret");
+    row("{{ employee.name }} {{ employee.badge }} {{ employee.secret }}", "Ada 7 ", "Ada 7 s3cret");
+    row("{{ other.objectName }}", "", "o");
+    row("{% if person.secret %}shown{% endif %}", "", "shown");
+    row("{% include \"objects\" %}", "", "s3cret");
+}
+
+void TestPolicy::objectProperties()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, limited);
+    QFETCH(QString, unlimited);
+
+    Person person;
+    person.setObjectName(QStringLiteral("p1"));
+    person.setProperty("extra", QStringLiteral("dyn"));
+    new Person(&person);
+    Employee employee;
+    QObject other;
+    other.setObjectName(QStringLiteral("o"));
+    const QVariantHash values{{QStringLiteral("person"), QVariant::fromValue(&person)},
+                              {QStringLiteral("employee"), QVariant::fromValue(&employee)},
+                              {QStringLiteral("other"), QVariant::fromValue(&other)}};
+
+    Fixture f(TemplatePolicy{});
+    f.memory->setTemplate(QStringLiteral("objects"), QStringLiteral("{{ person.secret }}"));
+    const Template t = f.engine.newTemplate(text, QStringLiteral("page"));
+    QCOMPARE(f.render(t, values), unlimited);
+
+    // Read as each render starts, so the same template shows less once the policy limits objects.
+    TemplatePolicy policy = untrusted();
+    policy.allowObjectProperties(QStringLiteral("Person"), {QStringLiteral("name"), QStringLiteral("children")});
+    policy.allowObjectProperties(QStringLiteral("Employee"), {QStringLiteral("badge")});
+    f.engine.setTemplatePolicy(policy);
+    QCOMPARE(f.render(t, values), limited);
+    QCOMPARE(t->error(), NoError);
+    // The limit ends with the render: the application's own lookups see everything.
+    QCOMPARE(MetaType::lookup(values.value(QStringLiteral("person")), QStringLiteral("secret")).toString(),
+             QStringLiteral("s3cret"));
 }
 
 void TestPolicy::valueSemantics()

@@ -121,6 +121,7 @@ void configureEngine(Engine *engine, const RenderOptions &o)
     for (const QString &library : o.libraries)
         engine->addDefaultLibrary(library);
     engine->setSmartTrimEnabled(o.smartTrim);
+    engine->setRenderLimits(o.limits);
 }
 
 QSharedPointer<FileSystemTemplateLoader> makeFileLoader(const RenderOptions &o,

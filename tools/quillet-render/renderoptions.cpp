@@ -37,7 +37,7 @@ QVariant defineValue(const QString &text)
 const char helpEpilogue[] =
     "\nExit statuses:\n"
     "  0  rendered (or --help, --version)\n"
-    "  1  the template failed to compile or to render\n"
+    "  1  the template failed to compile or to render, or a limit stopped the render\n"
     "  2  usage error (bad option or argument, missing template directory)\n"
     "  3  a file could not be read or written, or the context is not a JSON object\n"
     "\nExamples:\n"

@@ -7,6 +7,7 @@
 
 #include <QtCore/QDeadlineTimer>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -53,9 +54,10 @@ public:
     }
     void countIterations(qint64 count)
     {
-        m_iterations += count;
-        if (m_iterations > m_maxIterations || count < 0)
+        // Compared before adding, so that no count overflows; a negative one cannot buy iterations back.
+        if (count > m_maxIterations - m_iterations)
             failIterations();
+        m_iterations += std::max<qint64>(count, 0);
         tick();
     }
 

@@ -172,6 +172,9 @@ OutputStream *TemplateImpl::render(OutputStream *stream, Context *c) const
             budget.emplace(limits, stream);
         d->m_nodeList.render(stream, c);
         d->clearError();
+    } catch (const UnplacedRenderError &e) {
+        // Stopped where no node knows its line (nodes a script made, say): the template is named at least.
+        d->record(Exception(e.errorCode(), e.message() + QStringLiteral(", ") + objectName()));
     } catch (const Exception &e) {
         d->record(e);
     } catch (const std::bad_alloc &) {

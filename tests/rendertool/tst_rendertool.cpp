@@ -175,6 +175,34 @@ void TestRenderTool::cases_data()
         << QStringLiteral("quillet-render: <string>: TagSyntaxError \\(6\\): Plugin library 'nosuchlib' not found\\., "
                           "line 0, <string>\n")
             + searched;
+    // Limits: the output up to the stop stays on standard output.
+    const QString loop = QStringLiteral("{% range 100 as i %}{{ i }}{% endrange %}");
+    QString counted;
+    for (int i = 0; i < 100; ++i)
+        counted += QString::number(i);
+    QTest::newRow("max-output") << QStringList{QStringLiteral("--max-output"), QStringLiteral("10"), QStringLiteral("-e"), loop}
+                                << 1 << QStringLiteral("0123456789")
+                                << QStringLiteral("quillet-render: <string>: RenderLimitError \\(7\\): Render stopped: output limit "
+                                                  "of 10 characters reached, line 0, <string>\n");
+    // Three nodes around the loop and three in its body: text before and after each tag, empty ones included.
+    QTest::newRow("max-iterations and max-nodes, reached")
+        << QStringList{QStringLiteral("--max-iterations"), QStringLiteral("100"), QStringLiteral("--max-nodes"),
+                       QStringLiteral("303"), QStringLiteral("-e"), loop}
+        << 0 << counted << QString();
+    QTest::newRow("max-nodes") << QStringList{QStringLiteral("--max-nodes"), QStringLiteral("4"), QStringLiteral("-e"), loop}
+                               << 1 << QStringLiteral("0")
+                               << QStringLiteral("quillet-render: <string>: RenderLimitError \\(7\\): Render stopped: node limit "
+                                                 "of 4 rendered nodes reached, line 0, <string>\n");
+    QTest::newRow("timeout") << QStringList{QStringLiteral("--timeout"), QStringLiteral("0.1"), QStringLiteral("-e"),
+                                            QStringLiteral("{% range 1000000 as i %}{% range 1000000 as j %}{% endrange %}"
+                                                           "{% endrange %}")}
+                             << 1 << QString()
+                             << QStringLiteral("quillet-render: <string>: RenderLimitError \\(7\\): Render stopped: time limit "
+                                               "of 100 ms reached, line 0, <string>\n");
+    QTest::newRow("bad max-iterations") << QStringList{QStringLiteral("--max-iterations"), QStringLiteral("-1"), QStringLiteral("x")}
+                                        << 2 << QString() << QStringLiteral("quillet-render: --max-iterations expects a number of 0 or more: -1\n.*");
+    QTest::newRow("bad timeout") << QStringList{QStringLiteral("--timeout"), QStringLiteral("soon"), QStringLiteral("x")} << 2
+                                 << QString() << QStringLiteral("quillet-render: --timeout expects seconds from 0 to 2000000: soon\n.*");
     // Only the engine's own message: a message that quotes the same words from the template adds nothing.
     QTest::newRow("quoted library message")
         << QStringList{QStringLiteral("-e"), QStringLiteral("{% now \"Plugin library 'x' not found.\" a b %}")} << 1
@@ -206,6 +234,12 @@ void TestRenderTool::cases_data()
         << untrusted + QStringList{QStringLiteral("loops.html")} << 1 << QString()
         << QStringLiteral("quillet-render: loops.html: RenderLimitError \\(7\\): Render stopped: [^\n]+ limit of [^\n]+, "
                           "line 0, loops.html\n");
+    QTest::newRow("untrusted: a budget given on the command line wins")
+        << QStringList{QStringLiteral("--untrusted"), QStringLiteral("--max-iterations"), QStringLiteral("10"),
+                       QStringLiteral("-e"), QStringLiteral("{% range 20 as i %}{{ i }}{% endrange %}")}
+        << 1 << QStringLiteral("0123456789")
+        << QStringLiteral("quillet-render: <string>: RenderLimitError \\(7\\): Render stopped: loop iteration limit of 10 "
+                          "iterations reached, line 0, <string>\n");
     // Even with the script tag library made a default library, and a script among the default libraries.
     QTest::newRow("untrusted: no script runs")
         << untrusted + QStringList{QStringLiteral("-l"), QStringLiteral("quillet_scriptabletags"), QStringLiteral("-l"),

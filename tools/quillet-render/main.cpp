@@ -124,11 +124,13 @@ void configureEngine(Engine *engine, const RenderOptions &o)
     for (const QString &library : o.libraries)
         engine->addDefaultLibrary(library);
     engine->setSmartTrimEnabled(o.smartTrim);
+    engine->setRenderLimits(o.limits);
 }
 
 // --untrusted. The engine's only loader reads the template directories and refuses files whose real path lies
 // outside them; the policy keeps tags to that loader, runs no script and opens only the standard libraries. The
-// budgets are far above what a page needs and far below what takes a machine down.
+// budgets are far above what a page needs and far below what takes a machine down; a limit given on the command
+// line (already the engine's) wins.
 void applyUntrustedProfile(Engine *engine, const QSharedPointer<AbstractTemplateLoader> &loader)
 {
     TemplatePolicy policy(QStringLiteral("untrusted"));
@@ -137,11 +139,15 @@ void applyUntrustedProfile(Engine *engine, const QSharedPointer<AbstractTemplate
     policy.setTemplateLoaders({loader});
     engine->setTemplatePolicy(policy);
 
-    RenderLimits limits;
-    limits.setMaxOutput(10'000'000);
-    limits.setMaxLoopIterations(1'000'000);
-    limits.setMaxNodes(10'000'000);
-    limits.setTimeout(std::chrono::seconds(10));
+    RenderLimits limits = engine->renderLimits();
+    if (limits.maxOutput() < 0)
+        limits.setMaxOutput(10'000'000);
+    if (limits.maxLoopIterations() < 0)
+        limits.setMaxLoopIterations(1'000'000);
+    if (limits.maxNodes() < 0)
+        limits.setMaxNodes(10'000'000);
+    if (limits.timeout() < std::chrono::milliseconds::zero())
+        limits.setTimeout(std::chrono::seconds(10));
     engine->setRenderLimits(limits);
 }
 

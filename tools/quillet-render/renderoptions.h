@@ -2,6 +2,8 @@
 #ifndef QUILLET_RENDEROPTIONS_H
 #define QUILLET_RENDEROPTIONS_H
 
+#include <quillet/renderlimits.h>
+
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantHash>
@@ -24,7 +26,8 @@ struct RenderOptions {
     QString outputFile;
     int repeat = 0;
     bool timing = false;
-    // --untrusted: the template's author is not trusted (see untrustedProfile() in main.cpp).
+    Quillet::RenderLimits limits; // --max-output, --max-iterations, --max-nodes, --timeout
+    // --untrusted: the template's author is not trusted (see applyUntrustedProfile() in main.cpp).
     bool untrusted = false;
 };
 

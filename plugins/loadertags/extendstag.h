@@ -4,8 +4,8 @@
 
 #include <quillet/filterexpression.h>
 #include <quillet/node.h>
-#include <quillet/templatepolicy.h>
 #include <quillet/template.h>
+#include <quillet/templatepolicy.h>
 
 class BlockNode;
 

@@ -6,6 +6,7 @@
 
 #include <quillet/context.h>
 #include <quillet/engine.h>
+#include <quillet/renderlimits.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLoggingCategory>
@@ -37,6 +38,15 @@ inline Quillet::Engine *engine()
     static Quillet::Engine *e = [] {
         auto *engine = new Quillet::Engine;
         configureEngine(engine, QStringLiteral(QUILLET_BUILD_LIB_DIR));
+        // Modest budgets, so that an input that loops or nests its way to minutes of work is stopped in
+        // milliseconds and the fuzzer goes on to the next one; the counts keep runs reproducible, the time
+        // limit is only a backstop.
+        Quillet::RenderLimits limits;
+        limits.setMaxOutput(1000000);
+        limits.setMaxLoopIterations(100000);
+        limits.setMaxNodes(200000);
+        limits.setTimeout(std::chrono::seconds(5));
+        engine->setRenderLimits(limits);
         return engine;
     }();
     return e;

@@ -18,6 +18,7 @@ namespace Quillet
 {
 
 class AbstractLocalizer;
+class RenderLimits;
 class RenderContext;
 class ContextPrivate;
 
@@ -81,6 +82,15 @@ public:
 
     QString relativeMediaPath() const;
     void setRelativeMediaPath(const QString &path);
+
+    /// The limits of renders with this context. Until they are set, the
+    /// engine's default limits (Engine::setRenderLimits()) apply; setting
+    /// RenderLimits() renders without limits whatever the engine's default.
+    void setRenderLimits(const RenderLimits &limits);
+    /// The limits set on this context, or no limits when none were set.
+    RenderLimits renderLimits() const;
+    /// Whether setRenderLimits() was called.
+    bool hasRenderLimits() const;
 
     /// The per-node data of the current render; owned by this context.
     RenderContext *renderContext() const;

@@ -5,6 +5,7 @@
 #include <quillet/quillet_export.h>
 #include <quillet/template.h>
 #include <quillet/templateloader.h>
+#include <quillet/templatepolicy.h>
 
 #include <QtCore/QList>
 #include <QtCore/QObject>
@@ -19,6 +20,7 @@ namespace Quillet
 
 class TagLibraryInterface;
 class EnginePrivate;
+class RenderLimits;
 
 /// The object an application creates first: it holds the template loaders,
 /// the plug-in search paths, the default tag libraries, the caches of loaded
@@ -101,6 +103,10 @@ public:
     /// "Template not found, <name>".
     Template loadByName(const QString &name) const;
 
+    /// Loads @p name for a tag of a template compiled under @p policy: asks only the loaders the policy allows.
+    /// When the policy denies template loads, the template returned carries PolicyError.
+    Template loadByName(const QString &name, const TemplatePolicy &policy) const;
+
     /// Compiles @p content into a template named @p name; errors are recorded
     /// in the template, never thrown.
     Template newTemplate(const QString &content, const QString &name) const;
@@ -108,6 +114,16 @@ public:
     /// Affects only templates created afterwards by newTemplate().
     void setSmartTrimEnabled(bool enabled);
     bool smartTrimEnabled() const;
+
+    /// What templates compiled afterwards may use; templates compiled before keep what they were compiled
+    /// with. The default allows everything.
+    void setTemplatePolicy(const TemplatePolicy &policy);
+    TemplatePolicy templatePolicy() const;
+
+    /// The limits of every render whose context sets none
+    /// (Context::setRenderLimits()); none by default.
+    void setRenderLimits(const RenderLimits &limits);
+    RenderLimits renderLimits() const;
 
 private:
     Q_DISABLE_COPY(Engine)

@@ -18,7 +18,14 @@ enum Error {
     UnclosedBlockTagError = 4,
     UnknownFilterError = 5,
     TagSyntaxError = 6,
-    ThreadAffinityError = 10
+    /// A budget of RenderLimits was passed; the output written so far stays.
+    RenderLimitError = 7,
+    /// Memory ran out while compiling or rendering; the engine stays usable.
+    OutOfMemoryError = 8,
+    /// A script tag or filter ran on a thread other than its script engine's.
+    ThreadAffinityError = 10,
+    /// The engine's TemplatePolicy denied a library, tag, filter or template load.
+    PolicyError = 11
 };
 
 /// The error thrown while compiling or rendering; caught by the template,

@@ -16,6 +16,7 @@ namespace Quillet
 
 class Filter;
 class TemplateImpl;
+class TemplatePolicy;
 class ParserPrivate;
 
 /// Compiles the tokens of one template. Its QObject parent must be the
@@ -76,8 +77,13 @@ public:
     /// The filter registered under @p name; throws UnknownFilterError otherwise.
     QSharedPointer<Filter> getFilter(const QString &name) const;
 
-    /// Loads one more tag library and takes in its tags and filters.
+    /// Loads one more tag library and takes in its tags and filters. Throws PolicyError when the engine's
+    /// template policy denies it.
     void loadLib(const QString &name);
+
+    /// The engine's template policy as this compilation started. The parser checks tags, filters and
+    /// libraries against it; a tag that loads templates checks TemplatePolicy::checkTemplateLoads().
+    const TemplatePolicy &templatePolicy() const;
 
     /// Throws InvalidBlockTagError for @p command, naming what @p stopAt expected.
     [[noreturn]] void invalidBlockTag(const Token &token, const QString &command, const QStringList &stopAt);

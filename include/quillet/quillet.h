@@ -17,11 +17,13 @@
 #include <quillet/parser.h>
 #include <quillet/qtlocalizer.h>
 #include <quillet/rendercontext.h>
+#include <quillet/renderlimits.h>
 #include <quillet/renderresult.h>
 #include <quillet/safestring.h>
 #include <quillet/taglibraryinterface.h>
 #include <quillet/template.h>
 #include <quillet/templateloader.h>
+#include <quillet/templatepolicy.h>
 #include <quillet/token.h>
 #include <quillet/util.h>
 #include <quillet/variable.h>

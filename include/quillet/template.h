@@ -79,6 +79,7 @@ public:
 private:
     // The engine records "not found" on a template it never compiles.
     friend class Engine;
+    friend class EnginePrivate;
     void setError(Error type, const QString &message);
 
     Q_DECLARE_PRIVATE(TemplateImpl)

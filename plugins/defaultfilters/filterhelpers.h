@@ -6,6 +6,7 @@
 #include "../common/numbers.h"
 
 #include <quillet/filter.h>
+#include <quillet/renderlimits.h>
 #include <quillet/safestring.h>
 #include <quillet/util.h>
 

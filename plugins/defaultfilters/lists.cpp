@@ -259,6 +259,8 @@ QVariant JoinFilter::applyFilter(const QVariant &input, const QVariant &argument
     bool safe = autoescape || separator.isSafe() || list.size() < 2;
     QString out;
     for (qsizetype i = 0; i < list.size(); ++i) {
+        // A long list joins into text of any size: checked as it grows.
+        RenderLimits::checkTextSize(out.size());
         if (i)
             out.append(separator.string());
         const SafeString item = itemText(list.at(i));

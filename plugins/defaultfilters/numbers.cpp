@@ -41,10 +41,18 @@ QVariant AddFilter::applyFilter(const QVariant &input, const QVariant &argument,
         return x + y;
     QVariantList first;
     QVariantList second;
-    if (sequenceItems(input, &first) && sequenceItems(argument, &second))
+    // Adding a value to itself again and again doubles it each time: a list or text longer than the output could
+    // hold stops the render before it is made.
+    if (sequenceItems(input, &first) && sequenceItems(argument, &second)) {
+        RenderLimits::checkTextSize(first.size() + second.size());
         return first + second;
-    if (isString(input) && isString(argument))
-        return toVariant(getSafeString(input) + getSafeString(argument));
+    }
+    if (isString(input) && isString(argument)) {
+        const SafeString a = getSafeString(input);
+        const SafeString b = getSafeString(argument);
+        RenderLimits::checkTextSize(a.string().size() + b.string().size());
+        return toVariant(a + b);
+    }
     return QString();
 }
 

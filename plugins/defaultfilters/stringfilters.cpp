@@ -50,6 +50,7 @@ QVariant pad(const QVariant &input, const QVariant &argument, Alignment alignmen
     const qsizetype margin = width - codePointCount(text);
     if (margin <= 0)
         return input;
+    RenderLimits::checkTextSize(text.size() + margin);
     // Centred, the odd space goes where str.center puts it, so centred columns line up the way users of other
     // tools expect.
     qsizetype left = 0;

@@ -104,6 +104,7 @@ QString pad(const QString &body, const Conversion &conv)
     const qsizetype margin = conv.width - codePointCount(body);
     if (margin <= 0)
         return body;
+    RenderLimits::checkTextSize(body.size() + margin);
     return conv.leftAlign ? body + QString(margin, QLatin1Char(' ')) : QString(margin, QLatin1Char(' ')) + body;
 }
 
@@ -138,8 +139,10 @@ QString formatInteger(qlonglong value, const Conversion &conv)
     }
 
     const qsizetype margin = conv.width - prefix.size() - digits.size();
-    if (margin > 0 && !conv.leftAlign && conv.zeroPad && conv.precision < 0)
+    if (margin > 0 && !conv.leftAlign && conv.zeroPad && conv.precision < 0) {
+        RenderLimits::checkTextSize(conv.width);
         return prefix + QString(margin, QLatin1Char('0')) + digits;
+    }
     return pad(prefix + digits, conv);
 }
 

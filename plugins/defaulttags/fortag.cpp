@@ -7,6 +7,7 @@
 
 #include <quillet/context.h>
 #include <quillet/parser.h>
+#include <quillet/renderlimits.h>
 #include <quillet/util.h>
 
 #include <QtCore/QAssociativeIterable>
@@ -178,6 +179,7 @@ void ForNode::renderLoop(const QVariantList &items, OutputStream *stream, Contex
         const int count = items.size();
         const bool unpack = m_loopVars.size() > 1;
         for (int i = 0; i < count; ++i) {
+            RenderLimits::countLoopIterations();
             const QVariant &item = items.at(m_reversed ? count - 1 - i : i);
             if (i > 0)
                 c->insert(forloopKey(), QVariant());

@@ -8,6 +8,7 @@
 #include <quillet/exception.h>
 #include <quillet/outputstream.h>
 #include <quillet/parser.h>
+#include <quillet/renderlimits.h>
 
 #include <QtCore/QRandomGenerator>
 
@@ -113,6 +114,8 @@ void LoremNode::render(OutputStream *stream, Context *c) const
         throw Exception(TagSyntaxError, QStringLiteral("'lorem' tag count %1 is more than the limit of %2")
                                             .arg(QString::number(count), QString::number(maximumCount)));
     }
+    // Each word or paragraph is a turn of a loop, counted before the text is made.
+    RenderLimits::countLoopIterations(count);
     // Placeholder text and its markup are written as they are, like template text.
     (*stream) << loremText(int(count), m_method, m_random);
 }

@@ -8,6 +8,7 @@
 #include <quillet/context.h>
 #include <quillet/exception.h>
 #include <quillet/parser.h>
+#include <quillet/renderlimits.h>
 
 #include <climits>
 
@@ -58,6 +59,7 @@ void RangeNode::render(OutputStream *stream, Context *c) const
     IfChangedNode::loopRunStarts(this, c);
     qint64 value = start;
     for (quint64 i = 0; i < count; ++i) {
+        RenderLimits::countLoopIterations();
         c->insert(m_name, value >= INT_MIN && value <= INT_MAX ? QVariant(int(value)) : QVariant(value));
         m_body.render(stream, c);
         if (i + 1 < count)

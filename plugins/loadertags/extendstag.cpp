@@ -52,7 +52,7 @@ void ExtendsNode::setBody(const NodeList &body)
 
 void ExtendsNode::render(OutputStream *stream, Context *c) const
 {
-    const EnteredTemplate parent(this, m_parentName, m_expressionText, c, QStringLiteral("extends"));
+    const EnteredTemplate parent(this, m_parentName, m_expressionText, c, QStringLiteral("extends"), m_policy);
     const NodeList parentNodes = parent.impl()->nodeList();
     BlockStack *stack = parent.state()->blocks();
     stack->addParentBlocks(m_blocks);
@@ -64,10 +64,12 @@ void ExtendsNode::render(OutputStream *stream, Context *c) const
 
 Node *ExtendsNodeFactory::getNode(const QString &tagContent, Parser *p) const
 {
+    p->templatePolicy().checkTemplateLoads(QStringLiteral("extends"));
     const QStringList words = smartSplit(tagContent);
     if (words.size() != 2)
         throw TagUtils::formError(QStringLiteral("extends"), QStringLiteral("extends \"name\""), tagContent);
     auto *node = new ExtendsNode(FilterExpression(words.at(1), p), words.at(1), p);
+    node->setTemplatePolicy(p->templatePolicy());
     const NodeList body = p->parse(node);
     if (!node->findChildren<ExtendsNode *>().isEmpty()) {
         throw TagUtils::argumentError(QStringLiteral("extends"), QStringLiteral("may appear only once in a template"),

@@ -26,7 +26,7 @@ IncludeNode::IncludeNode(const FilterExpression &name, const QString &expression
 
 void IncludeNode::render(OutputStream *stream, Context *c) const
 {
-    const EnteredTemplate included(this, m_name, m_expressionText, c, QStringLiteral("include"));
+    const EnteredTemplate included(this, m_name, m_expressionText, c, QStringLiteral("include"), m_policy);
     // The included template gets block stacks of its own.
     LoaderState *state = included.state();
     state->pushChain();
@@ -71,6 +71,7 @@ void IncludeNode::render(OutputStream *stream, Context *c) const
 Node *IncludeNodeFactory::getNode(const QString &tagContent, Parser *p) const
 {
     const QString tag = QStringLiteral("include");
+    p->templatePolicy().checkTemplateLoads(tag);
     const QStringList words = smartSplit(tagContent);
     if (words.size() < 2)
         throw TagUtils::formError(tag, QStringLiteral("include \"name\""), tagContent);
@@ -106,5 +107,7 @@ Node *IncludeNodeFactory::getNode(const QString &tagContent, Parser *p) const
         throw TagUtils::formError(tag, QStringLiteral("include \"name\" [with name=value ...] [only]"),
                                   tagContent);
     }
-    return new IncludeNode(FilterExpression(words.at(1), p), words.at(1), bindings, only, p);
+    auto *node = new IncludeNode(FilterExpression(words.at(1), p), words.at(1), bindings, only, p);
+    node->setTemplatePolicy(p->templatePolicy());
+    return node;
 }

@@ -5,6 +5,7 @@
 
 #include <quillet/filterexpression.h>
 #include <quillet/node.h>
+#include <quillet/templatepolicy.h>
 
 #include <QtCore/QList>
 
@@ -21,7 +22,11 @@ public:
 
     void render(Quillet::OutputStream *stream, Quillet::Context *c) const override;
 
+    // The policy the template was compiled under, which also decides where the node may load from.
+    void setTemplatePolicy(const Quillet::TemplatePolicy &policy) { m_policy = policy; }
+
 private:
+    Quillet::TemplatePolicy m_policy;
     Quillet::FilterExpression m_name;
     QString m_expressionText;
     Bindings m_bindings;

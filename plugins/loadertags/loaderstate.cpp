@@ -122,7 +122,8 @@ void LoaderState::popChain()
     m_blockStacks.pop_back();
 }
 
-Template LoaderState::load(const QString &name, const Node *node, const QString &tag)
+Template LoaderState::load(const QString &name, const Node *node, const QString &tag,
+                           const TemplatePolicy &policy)
 {
     Template t = m_loaded.value(name);
     if (!t) {
@@ -132,7 +133,7 @@ Template LoaderState::load(const QString &name, const Node *node, const QString 
             throw Exception(TagSyntaxError,
                             QStringLiteral("'%1' could not load '%2': the template has no engine").arg(tag, name));
         }
-        t = engine->loadByName(name);
+        t = engine->loadByName(name, policy);
         m_loaded.insert(name, t);
     }
     checkUsable(t.data(), name, tag);
@@ -163,10 +164,11 @@ TemplateReference TemplateReference::resolve(const FilterExpression &fe, const Q
     return ref;
 }
 
-void TemplateReference::load(LoaderState *state, const Node *node, const QString &tag)
+void TemplateReference::load(LoaderState *state, const Node *node, const QString &tag,
+                             const TemplatePolicy &policy)
 {
     if (!impl) {
-        handle = state->load(name, node, tag);
+        handle = state->load(name, node, tag, policy);
         impl = handle.data();
     } else {
         LoaderState::checkUsable(impl, name, tag);
@@ -174,13 +176,13 @@ void TemplateReference::load(LoaderState *state, const Node *node, const QString
 }
 
 EnteredTemplate::EnteredTemplate(const Node *node, const FilterExpression &fe, const QString &expressionText,
-                                 Context *c, const QString &tag)
+                                 Context *c, const QString &tag, const TemplatePolicy &policy)
     : m_state(LoaderState::get(c, node))
     , m_reference(TemplateReference::resolve(fe, expressionText, c, tag))
     , m_chain(m_state, m_reference.name, tag)
 {
     // A failed load leaves the chain again: m_chain is complete by now.
-    m_reference.load(m_state, node, tag);
+    m_reference.load(m_state, node, tag, policy);
 }
 
 void LoaderState::checkUsable(const TemplateImpl *t, const QString &name, const QString &tag)

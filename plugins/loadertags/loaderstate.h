@@ -5,6 +5,7 @@
 
 #include <quillet/filterexpression.h>
 #include <quillet/template.h>
+#include <quillet/templatepolicy.h>
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -61,8 +62,10 @@ public:
     void pushChain();
     void popChain();
 
-    // The template called @p name, loaded through the engine of @p node's template once per render.
-    Quillet::Template load(const QString &name, const Quillet::Node *node, const QString &tag);
+    // The template called @p name, loaded through the engine of @p node's template once per render, from the
+    // loaders @p policy allows.
+    Quillet::Template load(const QString &name, const Quillet::Node *node, const QString &tag,
+                           const Quillet::TemplatePolicy &policy);
 
     // Throws the render error of @p tag for a template @p t called @p name that is in error state.
     static void checkUsable(const Quillet::TemplateImpl *t, const QString &name, const QString &tag);
@@ -100,7 +103,8 @@ struct TemplateReference {
     static TemplateReference resolve(const Quillet::FilterExpression &fe, const QString &expressionText,
                                      Quillet::Context *c, const QString &tag);
     // Loads the template by name unless the value was a template already.
-    void load(LoaderState *state, const Quillet::Node *node, const QString &tag);
+    void load(LoaderState *state, const Quillet::Node *node, const QString &tag,
+              const Quillet::TemplatePolicy &policy);
 };
 
 // The template an extends or include node renders: resolved from the node's expression, kept in the chain for
@@ -109,7 +113,7 @@ class EnteredTemplate
 {
 public:
     EnteredTemplate(const Quillet::Node *node, const Quillet::FilterExpression &fe, const QString &expressionText,
-                    Quillet::Context *c, const QString &tag);
+                    Quillet::Context *c, const QString &tag, const Quillet::TemplatePolicy &policy);
     EnteredTemplate(const EnteredTemplate &) = delete;
     EnteredTemplate &operator=(const EnteredTemplate &) = delete;
 

@@ -102,6 +102,8 @@ Context &Context::operator=(const Context &other)
     d->m_scopes = o->m_scopes;
     d->m_urlType = o->m_urlType;
     d->m_relativeMediaPath = o->m_relativeMediaPath;
+    d->m_renderLimits = o->m_renderLimits;
+    d->m_hasRenderLimits = o->m_hasRenderLimits;
     return *this;
 }
 
@@ -219,6 +221,25 @@ void Context::setRelativeMediaPath(const QString &path)
 {
     Q_D(Context);
     d->m_relativeMediaPath = path;
+}
+
+void Context::setRenderLimits(const RenderLimits &limits)
+{
+    Q_D(Context);
+    d->m_renderLimits = limits;
+    d->m_hasRenderLimits = true;
+}
+
+RenderLimits Context::renderLimits() const
+{
+    Q_D(const Context);
+    return d->m_renderLimits;
+}
+
+bool Context::hasRenderLimits() const
+{
+    Q_D(const Context);
+    return d->m_hasRenderLimits;
 }
 
 RenderContext *Context::renderContext() const

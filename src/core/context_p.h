@@ -4,6 +4,7 @@
 
 #include <quillet/context.h>
 #include <quillet/rendercontext.h>
+#include <quillet/renderlimits.h>
 #include <quillet/safestring.h>
 
 #include "values/variant_p.h"
@@ -92,6 +93,8 @@ public:
     QList<std::pair<QString, QString>> m_externalMedia;
     Context::UrlType m_urlType = Context::AbsoluteUrls;
     QString m_relativeMediaPath;
+    RenderLimits m_renderLimits;
+    bool m_hasRenderLimits = false;
     mutable RenderContext m_renderContext;
     QSharedPointer<AbstractLocalizer> m_localizer;
 };

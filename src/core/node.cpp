@@ -10,12 +10,14 @@
 #include <quillet/util.h>
 
 #include "core/outputstream_p.h"
+#include "core/renderbudget_p.h"
 #include "values/util_p.h"
 #include "values/variant_p.h"
 
 #include <QtCore/QRegularExpression>
 
 #include <iterator>
+#include <new>
 
 using namespace Quillet;
 
@@ -219,8 +221,20 @@ struct RenderDepthScope {
 void NodeList::render(OutputStream *stream, Context *c) const
 {
     const RenderDepthScope depth;
-    for (const Node *node : *this)
-        node->render(stream, c);
+    RenderBudget *budget = RenderBudget::current();
+    for (const Node *node : *this) {
+        // The handlers cost nothing until something throws; the innermost list that knows its node's line
+        // names the place.
+        try {
+            if (budget)
+                budget->countNode();
+            node->render(stream, c);
+        } catch (const UnplacedRenderError &e) {
+            throwPlaced(e, node);
+        } catch (const std::bad_alloc &) {
+            throwOutOfMemory(node);
+        }
+    }
 }
 
 // TextNode

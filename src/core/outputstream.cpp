@@ -1,5 +1,6 @@
 // OutputStream: HTML escaping and writing into a QTextStream.
 #include "core/outputstream_p.h"
+#include "core/renderbudget_p.h"
 
 #include <QtCore/QTextStream>
 
@@ -165,30 +166,56 @@ void write(QTextStream *stream, const Text &text)
         target->append(text);
 }
 
+// The budget of a render with an output limit, or null: the one test every write pays.
+inline RenderBudget *outputBudget()
+{
+    RenderBudget *budget = RenderBudget::current();
+    return budget && budget->limitsOutput() ? budget : nullptr;
+}
+
+// Writes as much of @p text as the output limit lets through, and stops the render when that is not all of it:
+// the output then ends exactly at the limit.
+void writeWithinLimit(RenderBudget *budget, const OutputStream *stream, QTextStream *textStream, QStringView text)
+{
+    const qint64 allowed = budget->admit(stream, textStream, text.size());
+    if (allowed > 0)
+        write(textStream, text.left(qsizetype(allowed)));
+    if (allowed < text.size())
+        budget->failOutput();
+}
+
 } // namespace
 
 OutputStream &OutputStream::operator<<(const QString &input)
 {
-    if (m_stream)
+    if (!m_stream)
+        return *this;
+    // The text itself, not a view of it: appended to an empty output it is shared rather than copied.
+    if (RenderBudget *budget = outputBudget())
+        writeWithinLimit(budget, this, m_stream, input);
+    else
         write(m_stream, input);
     return *this;
 }
 
 OutputStream &OutputStream::operator<<(const SafeString &input)
 {
-    if (!m_stream)
-        return *this;
     if (input.needsEscape())
         OutputStreamPrivate::writeEscaped(this, input.string());
     else
-        write(m_stream, static_cast<const QString &>(input.string()));
+        *this << static_cast<const QString &>(input.string());
     return *this;
 }
 
 void OutputStreamPrivate::write(OutputStream *stream, QStringView text)
 {
-    if (stream->m_stream)
-        Quillet::write(stream->m_stream, text);
+    QTextStream *textStream = stream->m_stream;
+    if (!textStream)
+        return;
+    if (RenderBudget *budget = outputBudget())
+        writeWithinLimit(budget, stream, textStream, text);
+    else
+        Quillet::write(textStream, text);
 }
 
 bool OutputStreamPrivate::isPlainOutputStream(const OutputStream *stream)
@@ -201,6 +228,10 @@ void OutputStreamPrivate::writeEscaped(OutputStream *stream, const QString &text
     QTextStream *textStream = stream->m_stream;
     if (!textStream)
         return;
+    if (RenderBudget *budget = outputBudget()) {
+        writeWithinLimit(budget, stream, textStream, stream->escape(text));
+        return;
+    }
     if (!isPlainOutputStream(stream)) {
         Quillet::write(textStream, stream->escape(text));
         return;
@@ -225,7 +256,7 @@ void OutputStreamPrivate::writeEscaped(OutputStream *stream, const QString &text
 OutputStream &OutputStream::operator<<(QTextStream *stream)
 {
     if (m_stream && stream)
-        (*m_stream) << stream->readAll();
+        OutputStreamPrivate::write(this, stream->readAll());
     return *this;
 }
 

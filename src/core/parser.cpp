@@ -7,12 +7,15 @@
 #include <quillet/filterexpression.h>
 #include <quillet/taglibraryinterface.h>
 #include <quillet/template.h>
+#include <quillet/templatepolicy.h>
 
+#include "core/renderbudget_p.h"
 #include "values/filtererrors_p.h"
 
 #include <QtCore/QHash>
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 using namespace Quillet;
@@ -168,7 +171,19 @@ public:
     // The filters handed out so far, each object once (a library may list
     // one object under several names): they live on in the expressions.
     mutable QHash<const Filter *, QSharedPointer<Filter>> m_sharedFilters;
+
+    // The engine's policy as this compilation started.
+    TemplatePolicy m_policy;
+
+    // Where each node came from, so that a render stopped in it can name its line.
+    NodeLines m_nodeLines;
+    static NodeLines takeNodeLines(Parser *parser) { return std::move(parser->d_ptr->m_nodeLines); }
 };
+
+NodeLines takeNodeLines(Parser *parser)
+{
+    return ParserPrivate::takeNodeLines(parser);
+}
 
 } // namespace Quillet
 
@@ -254,6 +269,8 @@ QSharedPointer<Filter> ParserPrivate::filter(const QString &name) const
 {
     for (auto table = m_filterTables.crbegin(); table != m_filterTables.crend(); ++table) {
         if (Filter *filter = table->value(name)) {
+            // Only a filter that exists is denied: a misspelt name is reported as unknown.
+            m_policy.check(TemplatePolicy::Filters, name);
             QSharedPointer<Filter> &shared = m_sharedFilters[filter];
             if (!shared)
                 shared.reset(filter);
@@ -299,57 +316,68 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
 
     NodeList nodeList;
 
-    while (m_next < m_tokens.size()) {
-        const Token token = m_tokens.at(m_next++);
+    try {
+        while (m_next < m_tokens.size()) {
+            const Token token = m_tokens.at(m_next++);
 
-        if (token.tokenType == TextToken) {
-            extendNodeList(nodeList, new TextNode(token.content, parent));
-            continue;
-        }
-
-        if (token.tokenType == VariableToken) {
-            if (token.content.isEmpty()) {
-                // The text after the tag shows where it is; nothing follows a
-                // final tag under smart trim, and then nothing is shown.
-                const QString next = m_next < m_tokens.size() ? m_tokens.at(m_next++).content : QString();
-                throwPlaced(emptyVariableError(next, token.lineNumber, templateName()));
+            if (token.tokenType == TextToken) {
+                Node *node = new TextNode(token.content, parent);
+                m_nodeLines.emplace_back(node, token.lineNumber);
+                extendNodeList(nodeList, node);
+                continue;
             }
-            // The node copies the expression from the one made here, without a default-made one to assign to.
+
+            if (token.tokenType == VariableToken) {
+                if (token.content.isEmpty()) {
+                    // The text after the tag shows where it is; nothing follows a
+                    // final tag under smart trim, and then nothing is shown.
+                    const QString next = m_next < m_tokens.size() ? m_tokens.at(m_next++).content : QString();
+                    throwPlaced(emptyVariableError(next, token.lineNumber, templateName()));
+                }
+                // The node copies the expression from the one made here, without a default-made one to assign to.
+                Node *node = nullptr;
+                try {
+                    node = new VariableNode(FilterExpression(token.content, q), parent);
+                } catch (const Exception &e) {
+                    throwPlaced(locatedError(e, token.lineNumber, templateName()));
+                }
+                m_nodeLines.emplace_back(node, token.lineNumber);
+                extendNodeList(nodeList, node);
+                continue;
+            }
+
+            const QString command = commandOf(token.content);
+            if (stopAt.contains(command)) {
+                // The caller reads which closing tag stopped the body.
+                --m_next;
+                return nodeList;
+            }
+            if (command.isEmpty())
+                throwPlaced(emptyBlockTagError(token.content, token.lineNumber, templateName()));
+
+            AbstractNodeFactory *factory = nodeFactory(command);
+            if (!factory)
+                q->invalidBlockTag(token, command, stopAt);
+
             Node *node = nullptr;
             try {
-                node = new VariableNode(FilterExpression(token.content, q), parent);
+                m_policy.check(TemplatePolicy::Tags, command);
+                node = factory->getNode(token.content, q);
             } catch (const Exception &e) {
+                if (isPlaced(e))
+                    throw;
                 throwPlaced(locatedError(e, token.lineNumber, templateName()));
             }
+            if (!node)
+                throwPlaced(nullNodeError(command, token.lineNumber, templateName()));
+            node->setParent(parent);
+            m_nodeLines.emplace_back(node, token.lineNumber);
             extendNodeList(nodeList, node);
-            continue;
         }
-
-        const QString command = commandOf(token.content);
-        if (stopAt.contains(command)) {
-            // The caller reads which closing tag stopped the body.
-            --m_next;
-            return nodeList;
-        }
-        if (command.isEmpty())
-            throwPlaced(emptyBlockTagError(token.content, token.lineNumber, templateName()));
-
-        AbstractNodeFactory *factory = nodeFactory(command);
-        if (!factory)
-            q->invalidBlockTag(token, command, stopAt);
-
-        Node *node = nullptr;
-        try {
-            node = factory->getNode(token.content, q);
-        } catch (const Exception &e) {
-            if (isPlaced(e))
-                throw;
-            throwPlaced(locatedError(e, token.lineNumber, templateName()));
-        }
-        if (!node)
-            throwPlaced(nullNodeError(command, token.lineNumber, templateName()));
-        node->setParent(parent);
-        extendNodeList(nodeList, node);
+    } catch (const std::bad_alloc &) {
+        // The allocation that failed was never made, so the message has room.
+        throwPlaced(locatedError(Exception(OutOfMemoryError, QStringLiteral("Out of memory while compiling")),
+                                 m_next > 0 ? m_tokens.at(m_next - 1).lineNumber : 0, templateName()));
     }
 
     if (!stopAt.isEmpty())
@@ -374,6 +402,7 @@ Parser::Parser(const QList<Token> &tokenList, QObject *parent)
     // else would free the private part and the factories already taken in.
     try {
         Engine *e = d->engine();
+        d->m_policy = e->templatePolicy();
         e->loadDefaultLibraries();
         const QStringList names = e->defaultLibraries();
         for (const QString &name : names) {
@@ -480,8 +509,19 @@ QSharedPointer<Filter> Parser::getFilter(const QString &name) const
 void Parser::loadLib(const QString &name)
 {
     Q_D(Parser);
-    if (TagLibraryInterface *library = d->engine()->loadLibrary(name))
+    Engine *e = d->engine();
+    // Checked before the engine loads anything: loading a plug-in runs its code. The default libraries are
+    // open already, and the application chose them.
+    if (!e->defaultLibraries().contains(name))
+        d->m_policy.check(TemplatePolicy::Libraries, name);
+    if (TagLibraryInterface *library = e->loadLibrary(name))
         d->openLibrary(library);
+}
+
+const TemplatePolicy &Parser::templatePolicy() const
+{
+    Q_D(const Parser);
+    return d->m_policy;
 }
 
 void Parser::invalidBlockTag(const Token &token, const QString &command, const QStringList &stopAt)

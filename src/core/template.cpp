@@ -2,9 +2,12 @@
 #include <quillet/template.h>
 
 #include "core/lexer_p.h"
+#include "core/renderbudget_p.h"
+#include "values/objectpolicy_p.h"
 
 #include <quillet/context.h>
 #include <quillet/engine.h>
+#include <quillet/node.h>
 #include <quillet/outputstream.h>
 #include <quillet/parser.h>
 #include <quillet/rendercontext.h>
@@ -16,6 +19,8 @@
 #include <QtCore/QTextStream>
 
 #include <mutex>
+#include <new>
+#include <optional>
 
 using namespace Quillet;
 
@@ -59,6 +64,17 @@ public:
         return RenderResult(e.errorCode(), e.message());
     }
 
+    // The message is built with care: memory has just run out. Only the plain text is tried when even the template's
+    // name cannot be added.
+    static RenderResult outOfMemory(const QString &what, const QString &templateName)
+    {
+        try {
+            return failure(Exception(OutOfMemoryError, what + QStringLiteral(", ") + templateName));
+        } catch (const std::bad_alloc &) {
+            return RenderResult(OutOfMemoryError, what);
+        }
+    }
+
     // The outcome of the last compilation, also made the recorded result.
     void setCompiled(const RenderResult &result)
     {
@@ -90,12 +106,37 @@ public:
     {
         c->clearExternalMedia();
         RenderScope scope(c->renderContext());
+        // Limits are set up only when there are any, so that an unlimited render pays nothing for them. A render
+        // inside a limited one (a tag rendering another template) without limits of its own spends from that one.
+        const Engine *engine = m_engine.data();
+        const RenderLimits limits = c->hasRenderLimits() ? c->renderLimits()
+            : engine                                     ? engine->renderLimits()
+                                                         : RenderLimits();
+        const TemplatePolicy policy = engine ? engine->templatePolicy() : TemplatePolicy();
+        const ObjectPolicyScope objects(policy);
+        std::optional<RenderBudget> budget;
         try {
+            if (!limits.isNull())
+                budget.emplace(limits, stream);
             m_nodeList.render(stream, c);
+        } catch (const UnplacedRenderError &e) {
+            // Stopped where no node knows its line (nodes a script made, say): the template is named at least.
+            return failure(Exception(e.errorCode(), e.message() + QStringLiteral(", ") + q_ptr->objectName()));
         } catch (const Exception &e) {
             return failure(e);
+        } catch (const std::bad_alloc &) {
+            return outOfMemory(QStringLiteral("Out of memory while rendering"), q_ptr->objectName());
         }
         return RenderResult();
+    }
+
+    static int lineOf(const TemplateImpl *t, const Node *node)
+    {
+        for (const auto &entry : t->d_ptr->m_nodeLines) {
+            if (entry.first == node)
+                return entry.second;
+        }
+        return -1;
     }
 
     Q_DECLARE_PUBLIC(TemplateImpl)
@@ -107,6 +148,7 @@ public:
     RenderResult m_recorded;
     RenderResult m_compiled;
     NodeList m_nodeList;
+    NodeLines m_nodeLines;
     bool m_smartTrim;
     QPointer<Engine> m_engine;
 };
@@ -142,9 +184,13 @@ void TemplateImpl::setContent(const QString &templateString)
         Parser parser(tokens, this);
         const NodeList nodes = parser.parse(this, QStringList());
         d->m_nodeList = nodes;
+        d->m_nodeLines = takeNodeLines(&parser);
         d->setCompiled(RenderResult());
     } catch (const Exception &e) {
         d->setCompiled(TemplateImplPrivate::failure(e));
+    } catch (const std::bad_alloc &) {
+        // Out of memory outside the parse loop (lexing, or the message itself): no line to name.
+        d->setCompiled(TemplateImplPrivate::outOfMemory(QStringLiteral("Out of memory while compiling"), objectName()));
     }
 }
 
@@ -187,6 +233,29 @@ OutputStream *TemplateImpl::render(OutputStream *stream, Context *c, RenderResul
     if (result)
         *result = std::move(outcome);
     return stream;
+}
+
+int Quillet::nodeLine(const Node *node)
+{
+    const TemplateImpl *t = node->containerTemplate();
+    if (!t)
+        return -1;
+    // Read only when a render stops, so a search of the compilation's record is quick enough.
+    return TemplateImplPrivate::lineOf(t, node);
+}
+
+void Quillet::throwPlaced(const UnplacedRenderError &e, const Node *node)
+{
+    const int line = nodeLine(node);
+    if (line < 0)
+        throw e;
+    throw Exception(e.errorCode(), QStringLiteral("%1, line %2, %3")
+                                       .arg(e.message(), QString::number(line), node->containerTemplate()->objectName()));
+}
+
+void Quillet::throwOutOfMemory(const Node *node)
+{
+    throwPlaced(UnplacedRenderError(OutOfMemoryError, QStringLiteral("Out of memory while rendering")), node);
 }
 
 NodeList TemplateImpl::nodeList() const

@@ -177,6 +177,30 @@ bool Engine::smartTrimEnabled() const
     return d->m_smartTrimEnabled;
 }
 
+void Engine::setTemplatePolicy(const TemplatePolicy &policy)
+{
+    Q_D(Engine);
+    d->m_policy = policy;
+}
+
+TemplatePolicy Engine::templatePolicy() const
+{
+    Q_D(const Engine);
+    return d->m_policy;
+}
+
+void Engine::setRenderLimits(const RenderLimits &limits)
+{
+    Q_D(Engine);
+    d->m_renderLimits = limits;
+}
+
+RenderLimits Engine::renderLimits() const
+{
+    Q_D(const Engine);
+    return d->m_renderLimits;
+}
+
 Template Engine::newTemplate(const QString &content, const QString &name) const
 {
     Q_D(const Engine);
@@ -203,11 +227,35 @@ static const QObject *findFragment(const Template &source, const QString &fragme
 Template Engine::loadByName(const QString &name) const
 {
     Q_D(const Engine);
-    const std::lock_guard<std::recursive_mutex> lock(d->m_loadMutex);
-    for (const auto &loader : d->m_loaders) {
+    return d->loadByName(name, nullptr);
+}
+
+Template Engine::loadByName(const QString &name, const TemplatePolicy &policy) const
+{
+    Q_D(const Engine);
+    if (!policy.templateLoadsAllowed()) {
+        Template t(new TemplateImpl(this, nullptr));
+        t->setObjectName(name);
+        try {
+            policy.checkTemplateLoads();
+        } catch (const Exception &e) {
+            t->setError(e.errorCode(), e.message());
+        }
+        return t;
+    }
+    return d->loadByName(name, &policy);
+}
+
+Template EnginePrivate::loadByName(const QString &name, const TemplatePolicy *policy) const
+{
+    const std::lock_guard<std::recursive_mutex> lock(m_loadMutex);
+    const Engine *q = q_ptr;
+    for (const auto &loader : m_loaders) {
+        if (policy && !policy->allowsTemplateLoader(loader))
+            continue;
         if (!loader->canLoadTemplate(name))
             continue;
-        Template t = loader->loadByName(name, this);
+        Template t = loader->loadByName(name, q);
         if (t)
             return t;
     }
@@ -215,7 +263,7 @@ Template Engine::loadByName(const QString &name) const
     const qsizetype hash = name.lastIndexOf(QLatin1Char('#'));
     if (hash > 0 && hash < name.size() - 1) {
         const QString sourceName = name.left(hash);
-        const Template source = loadByName(sourceName);
+        const Template source = loadByName(sourceName, policy);
         // A page that exists but does not compile reports its own error rather than a missing fragment.
         const QString notFound = QStringLiteral("Template not found, %1").arg(sourceName);
         if (source->error() != NoError && source->errorString() != notFound)
@@ -226,7 +274,7 @@ Template Engine::loadByName(const QString &name) const
                 const QObjectList objects = fragment->property("quilletPartialNodes").value<QObjectList>();
                 for (QObject *object : objects)
                     nodes.append(qobject_cast<Node *>(object));
-                Template t(new TemplateImpl(this, d->m_smartTrimEnabled, nullptr));
+                Template t(new TemplateImpl(q, m_smartTrimEnabled, nullptr));
                 t->setObjectName(name);
                 t->setNodeList(nodes);
                 // The nodes stay children of the page: the fragment keeps it alive.
@@ -235,7 +283,7 @@ Template Engine::loadByName(const QString &name) const
             }
         }
     }
-    Template t(new TemplateImpl(this, nullptr));
+    Template t(new TemplateImpl(q, nullptr));
     t->setObjectName(name);
     t->setError(TagSyntaxError, QStringLiteral("Template not found, %1").arg(name));
     return t;
@@ -259,9 +307,13 @@ void Engine::loadDefaultLibraries()
             continue;
         if (d->m_libraries.contains(name))
             continue;
-        if (ScriptableLibraryContainer *library = d->loadScriptLibrary(name)) {
+        const QString script = d->scriptLibraryFile(name);
+        if (!script.isEmpty()) {
+            // Not run; loadLibrary() reports the denial to the parser.
+            if (!d->m_policy.isAllowed(TemplatePolicy::ScriptLibraries, name))
+                continue;
             // Nobody receives these tables: destroy what the script just made.
-            library->clear();
+            d->loadScriptLibraryFile(name, script)->clear();
             return;
         }
         if (d->loadPluginLibrary(name).isUsable())
@@ -280,9 +332,13 @@ TagLibraryInterface *Engine::loadLibrary(const QString &name)
     if (cached != d->m_libraries.cend())
         return cached->library;
 
-    // A script file wins over a plug-in of the same name not loaded yet.
-    if (ScriptableLibraryContainer *library = d->loadScriptLibrary(name))
-        return library;
+    // A script file wins over a plug-in of the same name not loaded yet; a denied one does not fall back to
+    // the plug-in, so that what a name stands for does not depend on the policy.
+    const QString script = d->scriptLibraryFile(name);
+    if (!script.isEmpty()) {
+        d->m_policy.check(TemplatePolicy::ScriptLibraries, name);
+        return d->loadScriptLibraryFile(name, script);
+    }
 
     const PluginHandle handle = d->loadPluginLibrary(name);
     if (handle.isUsable())
@@ -352,18 +408,16 @@ QString EnginePrivate::findScriptLibraryFile(const QString &name) const
     return {};
 }
 
-ScriptableLibraryContainer *EnginePrivate::loadScriptLibrary(const QString &name)
+QString EnginePrivate::scriptLibraryFile(const QString &name) const
 {
-    if (!m_scriptableTagLibrary)
-        return nullptr;
+    return m_scriptableTagLibrary ? findScriptLibraryFile(name) : QString();
+}
 
-    const QString fileName = findScriptLibraryFile(name);
-    if (fileName.isEmpty())
-        return nullptr;
+ScriptableLibraryContainer *EnginePrivate::loadScriptLibraryFile(const QString &name, const QString &fileName)
+{
     // A template loaded while rendering on another thread would run the script there.
     if (QThread::currentThread() != m_scriptableTagLibrary->thread())
         throw scriptThreadError(name, QStringLiteral("loading the library"));
-
     // The script runs again on every load, so that edits take effect.
     if (ScriptableLibraryContainer *library = m_scriptableLibraries.value(fileName)) {
         library->setFactoryTable(m_scriptableTagLibrary->factoryTable(fileName));

@@ -7,6 +7,7 @@
 #include "engine/pluginhandle_p.h"
 
 #include <quillet/engine.h>
+#include <quillet/renderlimits.h>
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -33,13 +34,18 @@ public:
     // tag library; cached under @p name when found, else an unusable handle.
     PluginHandle loadPluginLibrary(const QString &name);
 
-    // The cached container of the script file for @p name with freshly run
-    // tables, or null without the script tag library or without the file.
-    ScriptableLibraryContainer *loadScriptLibrary(const QString &name);
+    // The cached container of the script file @p fileName with freshly run tables.
+    ScriptableLibraryContainer *loadScriptLibraryFile(const QString &name, const QString &fileName);
 
     // The path of the script file for @p name under the plug-in paths or
     // through the loaders, or empty. Only plain file names are looked up.
     QString findScriptLibraryFile(const QString &name) const;
+
+    // The script file the library @p name stands for, or empty without the script tag library or the file.
+    QString scriptLibraryFile(const QString &name) const;
+
+    // Engine::loadByName, asking only the loaders @p policy allows when there is one.
+    Template loadByName(const QString &name, const TemplatePolicy *policy) const;
 
     // Whether @p name can stand for a file inside a plug-in directory.
     static bool isPlainLibraryName(const QString &name);
@@ -62,6 +68,8 @@ public:
     // A child of the engine; created by loadDefaultLibraries() on demand.
     ScriptableTagLibrary *m_scriptableTagLibrary = nullptr;
     bool m_smartTrimEnabled = false;
+    TemplatePolicy m_policy;
+    RenderLimits m_renderLimits;
 };
 
 } // namespace Quillet

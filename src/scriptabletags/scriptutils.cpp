@@ -1,6 +1,8 @@
 // Calls into the script engine and the hand-over of objects and errors between C++ and scripts.
 #include "scriptutils_p.h"
 
+#include "scriptabletags/scriptwatchdog_p.h"
+
 #include "scriptabletags/scriptablecontext.h"
 #include "scriptabletags/scriptablefilterexpression.h"
 #include "scriptabletags/scriptableparser.h"
@@ -60,7 +62,9 @@ ScriptCallResult callScriptFunction(QJSEngine *engine, const QJSValue &function,
     for (qsizetype i = 0; i < args.size(); ++i)
         argArray.setProperty(quint32(i), args.at(i));
 
+    ScriptDeadline deadline(engine);
     const QJSValue outcome = guardedCall(engine).call({function, thisObject, argArray});
+    deadline.finish();
     ScriptCallResult result;
     if (!outcome.isArray()) {
         // The call never completed (the engine was interrupted, for instance).
@@ -222,7 +226,7 @@ bool isLibraryError(const QJSValue &error)
     if (!error.isError())
         return false;
     const QJSValue code = error.property(errorCodeProperty);
-    return code.isNumber() && code.toInt() > NoError && code.toInt() <= TagSyntaxError;
+    return code.isNumber() && code.toInt() > NoError && code.toInt() <= OutOfMemoryError;
 }
 
 Exception errorFromScript(const QJSValue &error)

@@ -3,6 +3,7 @@
 #include <quillet/util.h>
 
 #include "values/customtyperegistry_p.h"
+#include "values/objectpolicy_p.h"
 #include "values/util_p.h"
 #include "values/variant_p.h"
 
@@ -133,6 +134,10 @@ QVariant lookupObject(QObject *object, const QString &property)
 {
     if (!object)
         return {};
+    if (const TemplatePolicy *policy = ObjectPolicyScope::current()) {
+        if (!policy->allowsObjectProperty(object->metaObject(), property))
+            return {};
+    }
     if (is(property, u"objectName"))
         return object->objectName();
     if (is(property, u"children")) {

@@ -175,11 +175,82 @@ void TestRenderTool::cases_data()
         << QStringLiteral("quillet-render: <string>: TagSyntaxError \\(6\\): Plugin library 'nosuchlib' not found\\., "
                           "line 0, <string>\n")
             + searched;
+    // Limits: the output up to the stop stays on standard output.
+    const QString loop = QStringLiteral("{% range 100 as i %}{{ i }}{% endrange %}");
+    QString counted;
+    for (int i = 0; i < 100; ++i)
+        counted += QString::number(i);
+    QTest::newRow("max-output") << QStringList{QStringLiteral("--max-output"), QStringLiteral("10"), QStringLiteral("-e"), loop}
+                                << 1 << QStringLiteral("0123456789")
+                                << QStringLiteral("quillet-render: <string>: RenderLimitError \\(7\\): Render stopped: output limit "
+                                                  "of 10 characters reached, line 0, <string>\n");
+    // Three nodes around the loop and three in its body: text before and after each tag, empty ones included.
+    QTest::newRow("max-iterations and max-nodes, reached")
+        << QStringList{QStringLiteral("--max-iterations"), QStringLiteral("100"), QStringLiteral("--max-nodes"),
+                       QStringLiteral("303"), QStringLiteral("-e"), loop}
+        << 0 << counted << QString();
+    QTest::newRow("max-nodes") << QStringList{QStringLiteral("--max-nodes"), QStringLiteral("4"), QStringLiteral("-e"), loop}
+                               << 1 << QStringLiteral("0")
+                               << QStringLiteral("quillet-render: <string>: RenderLimitError \\(7\\): Render stopped: node limit "
+                                                 "of 4 rendered nodes reached, line 0, <string>\n");
+    QTest::newRow("timeout") << QStringList{QStringLiteral("--timeout"), QStringLiteral("0.1"), QStringLiteral("-e"),
+                                            QStringLiteral("{% range 1000000 as i %}{% range 1000000 as j %}{% endrange %}"
+                                                           "{% endrange %}")}
+                             << 1 << QString()
+                             << QStringLiteral("quillet-render: <string>: RenderLimitError \\(7\\): Render stopped: time limit "
+                                               "of 100 ms reached, line 0, <string>\n");
+    QTest::newRow("bad max-iterations") << QStringList{QStringLiteral("--max-iterations"), QStringLiteral("-1"), QStringLiteral("x")}
+                                        << 2 << QString() << QStringLiteral("quillet-render: --max-iterations expects a number of 0 or more: -1\n.*");
+    QTest::newRow("bad timeout") << QStringList{QStringLiteral("--timeout"), QStringLiteral("soon"), QStringLiteral("x")} << 2
+                                 << QString() << QStringLiteral("quillet-render: --timeout expects seconds from 0 to 2000000: soon\n.*");
     // Only the engine's own message: a message that quotes the same words from the template adds nothing.
     QTest::newRow("quoted library message")
         << QStringList{QStringLiteral("-e"), QStringLiteral("{% now \"Plugin library 'x' not found.\" a b %}")} << 1
         << QString()
         << QStringLiteral("quillet-render: <string>: TagSyntaxError \\(6\\): 'now' statements [^\n]+\n");
+    // --untrusted on templates written to get past it.
+    const QStringList untrusted{QStringLiteral("--untrusted"), d, data(QStringLiteral("hostile"))};
+    QTest::newRow("untrusted: a page within the profile")
+        << untrusted + QStringList{QStringLiteral("-D"), QStringLiteral("name=<Ada>"), QStringLiteral("page.html")} << 0
+        << QStringLiteral("Hello &lt;Ada&gt;: [&lt;Ada&gt;]\n") << QString();
+    QTest::newRow("untrusted: script dropped among the templates")
+        << untrusted + QStringList{QStringLiteral("script.html")} << 1 << QString()
+        << QStringLiteral("quillet-render: script.html: PolicyError \\(11\\): Template policy 'untrusted' denies the "
+                          "library 'dropped', line 0, script.html\n");
+    QTest::newRow("untrusted: the script tag library by name")
+        << QStringList{QStringLiteral("--untrusted"), QStringLiteral("-e"), QStringLiteral("{% load quillet_scriptabletags %}")}
+        << 1 << QString()
+        << QStringLiteral("quillet-render: <string>: PolicyError \\(11\\): Template policy 'untrusted' denies the "
+                          "library 'quillet_scriptabletags', line 0, <string>\n");
+    QTest::newRow("untrusted: a library outside the standard ones")
+        << untrusted + QStringList{QStringLiteral("plugin.html")} << 1 << QString()
+        << QStringLiteral("quillet-render: plugin.html: PolicyError \\(11\\): Template policy 'untrusted' denies the "
+                          "library 'quillet_testtags', line 0, plugin.html\n");
+    QTest::newRow("untrusted: include outside the template directory")
+        << untrusted + QStringList{QStringLiteral("outside.html")} << 1 << QStringLiteral("a")
+        << QStringLiteral("quillet-render: outside.html: TagSyntaxError \\(6\\): 'include' could not load "
+                          "'../tpl/hello.html': Template not found, ../tpl/hello.html\n");
+    QTest::newRow("untrusted: a billion loop iterations")
+        << untrusted + QStringList{QStringLiteral("loops.html")} << 1 << QString()
+        << QStringLiteral("quillet-render: loops.html: RenderLimitError \\(7\\): Render stopped: [^\n]+ limit of [^\n]+, "
+                          "line 0, loops.html\n");
+    QTest::newRow("untrusted: a budget given on the command line wins")
+        << QStringList{QStringLiteral("--untrusted"), QStringLiteral("--max-iterations"), QStringLiteral("10"),
+                       QStringLiteral("-e"), QStringLiteral("{% range 20 as i %}{{ i }}{% endrange %}")}
+        << 1 << QStringLiteral("0123456789")
+        << QStringLiteral("quillet-render: <string>: RenderLimitError \\(7\\): Render stopped: loop iteration limit of 10 "
+                          "iterations reached, line 0, <string>\n");
+    // Even with the script tag library made a default library, and a script among the default libraries.
+    QTest::newRow("untrusted: no script runs")
+        << untrusted + QStringList{QStringLiteral("-l"), QStringLiteral("quillet_scriptabletags"), QStringLiteral("-l"),
+                                   QStringLiteral("dropped"), QStringLiteral("page.html")}
+        << 1 << QString()
+        << QStringLiteral("quillet-render: page.html: PolicyError \\(11\\): Template policy 'untrusted' denies the "
+                          "script library 'dropped'\n");
+    QTest::newRow("untrusted with scripts")
+        << QStringList{QStringLiteral("--untrusted"), QStringLiteral("--scripts"), QStringLiteral("-e"), QStringLiteral("x")}
+        << 2 << QString()
+        << QStringLiteral("quillet-render: --untrusted runs no script libraries: leave out --scripts\nTry .*\n");
 }
 
 void TestRenderTool::cases()

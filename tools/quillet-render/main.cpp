@@ -7,7 +7,9 @@
 #include <quillet/engine.h>
 #include <quillet/outputstream.h>
 #include <quillet/qtlocalizer.h>
+#include <quillet/renderlimits.h>
 #include <quillet/templateloader.h>
+#include <quillet/templatepolicy.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -50,6 +52,9 @@ QString errorName(Error code)
     case UnclosedBlockTagError: return QStringLiteral("UnclosedBlockTagError");
     case UnknownFilterError: return QStringLiteral("UnknownFilterError");
     case TagSyntaxError: return QStringLiteral("TagSyntaxError");
+    case RenderLimitError: return QStringLiteral("RenderLimitError");
+    case OutOfMemoryError: return QStringLiteral("OutOfMemoryError");
+    case PolicyError: return QStringLiteral("PolicyError");
     case ThreadAffinityError: return QStringLiteral("ThreadAffinityError");
     }
     return QStringLiteral("Error");
@@ -120,6 +125,39 @@ void configureEngine(Engine *engine, const RenderOptions &o)
     for (const QString &library : o.libraries)
         engine->addDefaultLibrary(library);
     engine->setSmartTrimEnabled(o.smartTrim);
+    engine->setRenderLimits(o.limits);
+}
+
+// --untrusted. The engine's only loader reads the template directories and refuses files whose real path lies
+// outside them; the policy keeps tags to that loader, runs no script and opens only the standard libraries. The
+// budgets are far above what a page needs and far below what takes a machine down; a limit given on the command
+// line (already the engine's) wins.
+void applyUntrustedProfile(Engine *engine, const QSharedPointer<AbstractTemplateLoader> &loader)
+{
+    TemplatePolicy policy(QStringLiteral("untrusted"));
+    policy.allowOnly(TemplatePolicy::ScriptLibraries, {});
+    policy.allowOnly(TemplatePolicy::Libraries, {QStringLiteral("quillet_i18ntags")});
+    policy.setTemplateLoaders({loader});
+    engine->setTemplatePolicy(policy);
+
+    RenderLimits limits = engine->renderLimits();
+    if (limits.maxOutput() < 0)
+        limits.setMaxOutput(10'000'000);
+    if (limits.maxLoopIterations() < 0)
+        limits.setMaxLoopIterations(1'000'000);
+    if (limits.maxNodes() < 0)
+        limits.setMaxNodes(10'000'000);
+    if (limits.timeout() < std::chrono::milliseconds::zero())
+        limits.setTimeout(std::chrono::seconds(10));
+    engine->setRenderLimits(limits);
+}
+
+// The engine's one template loader, under the untrusted profile when asked for.
+void addLoader(Engine *engine, const QSharedPointer<AbstractTemplateLoader> &loader, const RenderOptions &o)
+{
+    engine->addTemplateLoader(loader);
+    if (o.untrusted)
+        applyUntrustedProfile(engine, loader);
 }
 
 QSharedPointer<FileSystemTemplateLoader> makeFileLoader(const RenderOptions &o,
@@ -226,7 +264,7 @@ int runTiming(const RenderOptions &o, const QVariantHash &values, const QSharedP
     const QStringList names = allTemplateNames(o);
     Engine compiler;
     configureEngine(&compiler, o);
-    compiler.addTemplateLoader(makeFileLoader(o, localizer));
+    addLoader(&compiler, makeFileLoader(o, localizer), o);
     std::vector<qint64> compileTimes;
     qint64 firstCompile = 0;
     for (int pass = 0; pass <= compileTrials; ++pass) {
@@ -242,7 +280,7 @@ int runTiming(const RenderOptions &o, const QVariantHash &values, const QSharedP
 
     Engine engine;
     configureEngine(&engine, o);
-    engine.addTemplateLoader(QSharedPointer<CachingLoaderDecorator>::create(makeFileLoader(o, localizer)));
+    addLoader(&engine, QSharedPointer<CachingLoaderDecorator>::create(makeFileLoader(o, localizer)), o);
     const Template t = engine.loadByName(o.name);
     if (t->error() != NoError)
         return templateError(o.name, t);
@@ -316,7 +354,7 @@ int main(int argc, char **argv)
 
     Engine engine;
     configureEngine(&engine, o);
-    engine.addTemplateLoader(QSharedPointer<CachingLoaderDecorator>::create(makeFileLoader(o, localizer)));
+    addLoader(&engine, QSharedPointer<CachingLoaderDecorator>::create(makeFileLoader(o, localizer)), o);
     const Template t = o.fromString ? engine.newTemplate(o.text, o.name) : engine.loadByName(o.name);
     if (t->error() != NoError)
         return templateError(o.name, t);

@@ -11,6 +11,7 @@
 #include <quillet/util.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace
 {
@@ -36,12 +37,13 @@ QVariant defineValue(const QString &text)
 const char helpEpilogue[] =
     "\nExit statuses:\n"
     "  0  rendered (or --help, --version)\n"
-    "  1  the template failed to compile or to render\n"
+    "  1  the template failed to compile or to render, or a limit stopped the render\n"
     "  2  usage error (bad option or argument, missing template directory)\n"
     "  3  a file could not be read or written, or the context is not a JSON object\n"
     "\nExamples:\n"
     "  quillet-render -d templates -c data.json index.html > index.out.html\n"
-    "  quillet-render -e '{{ n|add:1 }} {{ name|upper }}' -D n=41 -D name='<World>'\n";
+    "  quillet-render -e '{{ n|add:1 }} {{ name|upper }}' -D n=41 -D name='<World>'\n"
+    "  quillet-render -d templates --max-output 1000000 --timeout 2 page.html\n";
 
 } // namespace
 
@@ -101,10 +103,32 @@ int parseRenderOptions(const QStringList &arguments, RenderOptions *options)
                                           QStringLiteral("N"));
     const QCommandLineOption timingOption(QStringLiteral("timing"),
                                           QStringLiteral("Measure compile and render times; figures go to standard error."));
+    // Rendering templates from authors who are not trusted.
+    const QCommandLineOption untrustedOption(
+        QStringLiteral("untrusted"),
+        QStringLiteral("The template's author is not trusted: no script libraries, {% load %} only of "
+                       "quillet_i18ntags and the default libraries, templates only from the template directories, "
+                       "and at most 10000000 characters of output, 1000000 loop iterations, 10000000 rendered "
+                       "nodes and 10 seconds per render."));
     parser.addOptions({dirOption, themeOption, stringOption, contextOption, defineOption, defineStringOption,
                        noAutoescapeOption,
                        smartTrimOption, localeOption, translationsOption, prefixOption, pluginOption, libraryOption,
                        scriptsOption, outputOption, repeatOption, timingOption});
+    // Render limits: a render that passes one stops with exit status 1 and its message.
+    const QCommandLineOption maxOutputOption(QStringLiteral("max-output"),
+                                             QStringLiteral("Stop the render after N characters of output."),
+                                             QStringLiteral("N"));
+    const QCommandLineOption maxIterationsOption(QStringLiteral("max-iterations"),
+                                                 QStringLiteral("Stop the render after N loop iterations in all."),
+                                                 QStringLiteral("N"));
+    const QCommandLineOption maxNodesOption(QStringLiteral("max-nodes"),
+                                            QStringLiteral("Stop the render after N rendered nodes."), QStringLiteral("N"));
+    const QCommandLineOption timeoutOption(QStringLiteral("timeout"),
+                                           QStringLiteral("Stop the render after SECONDS (a decimal number), "
+                                                          "script calls included."),
+                                           QStringLiteral("SECONDS"));
+    parser.addOptions({maxOutputOption, maxIterationsOption, maxNodesOption, timeoutOption});
+    parser.addOption(untrustedOption);
     parser.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("The template to render."));
 
     if (!parser.parse(arguments))
@@ -170,8 +194,34 @@ int parseRenderOptions(const QStringList &arguments, RenderOptions *options)
         if (!ok || options->repeat < 1)
             return usageError(QStringLiteral("--repeat expects a positive number: %1").arg(parser.value(repeatOption)));
     }
+    const std::pair<const QCommandLineOption *, void (Quillet::RenderLimits::*)(qint64)> counts[] = {
+        {&maxOutputOption, &Quillet::RenderLimits::setMaxOutput},
+        {&maxIterationsOption, &Quillet::RenderLimits::setMaxLoopIterations},
+        {&maxNodesOption, &Quillet::RenderLimits::setMaxNodes}};
+    for (const auto &[option, set] : counts) {
+        if (!parser.isSet(*option))
+            continue;
+        bool ok = false;
+        const qint64 value = parser.value(*option).toLongLong(&ok);
+        if (!ok || value < 0) {
+            return usageError(QStringLiteral("--%1 expects a number of 0 or more: %2")
+                                  .arg(option->names().constFirst(), parser.value(*option)));
+        }
+        (options->limits.*set)(value);
+    }
+    if (parser.isSet(timeoutOption)) {
+        bool ok = false;
+        const double seconds = parser.value(timeoutOption).toDouble(&ok);
+        // Up to about 24 days, so that the milliseconds stay well inside their range.
+        if (!ok || !(seconds >= 0) || seconds > 2e6)
+            return usageError(QStringLiteral("--timeout expects seconds from 0 to 2000000: %1").arg(parser.value(timeoutOption)));
+        options->limits.setTimeout(std::chrono::milliseconds(qint64(seconds * 1000 + 0.5)));
+    }
     if (options->timing && options->repeat < 1)
         options->repeat = 1;
+    options->untrusted = parser.isSet(untrustedOption);
+    if (options->untrusted && parser.isSet(scriptsOption))
+        return usageError(QStringLiteral("--untrusted runs no script libraries: leave out --scripts"));
     if (options->timing && options->fromString)
         return usageError(QStringLiteral("--timing measures templates loaded by name, not --string"));
     return -1;

@@ -2,6 +2,8 @@
 #ifndef QUILLET_RENDEROPTIONS_H
 #define QUILLET_RENDEROPTIONS_H
 
+#include <quillet/renderlimits.h>
+
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantHash>
@@ -24,6 +26,9 @@ struct RenderOptions {
     QString outputFile;
     int repeat = 0;
     bool timing = false;
+    Quillet::RenderLimits limits; // --max-output, --max-iterations, --max-nodes, --timeout
+    // --untrusted: the template's author is not trusted (see applyUntrustedProfile() in main.cpp).
+    bool untrusted = false;
 };
 
 // Exit statuses of the tool.

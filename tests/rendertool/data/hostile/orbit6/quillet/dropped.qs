@@ -1,0 +1,2 @@
+// Put among the templates by their author: must never run.
+throw new Error("dropped script ran");

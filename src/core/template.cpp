@@ -18,7 +18,8 @@ using namespace Quillet;
 
 namespace
 {
-Q_LOGGING_CATEGORY(lcTemplate, "orbit.quillet")
+// Debug only: applications report the errors they read back; the log is for those who enable it.
+Q_LOGGING_CATEGORY(lcTemplate, "orbit.quillet", QtWarningMsg)
 
 // Pops the render context however the render ends.
 class RenderScope
@@ -52,7 +53,7 @@ public:
 
     void record(const Exception &e)
     {
-        qCWarning(lcTemplate) << e.message();
+        qCDebug(lcTemplate) << e.message();
         m_error = e.errorCode();
         m_errorString = e.message();
     }

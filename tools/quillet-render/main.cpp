@@ -15,7 +15,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
-#include <QtCore/QLoggingCategory>
 #include <QtCore/QTextStream>
 
 #include <algorithm>
@@ -280,10 +279,6 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quillet-render"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION_STRING));
-
-    // Template errors are reported once, by templateError(); the library's own
-    // warning for each of them would only repeat the line.
-    QLoggingCategory::setFilterRules(QStringLiteral("orbit.quillet.warning=false"));
 
     RenderOptions o;
     const int status = parseRenderOptions(QCoreApplication::arguments(), &o);

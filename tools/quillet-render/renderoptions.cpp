@@ -41,7 +41,8 @@ const char helpEpilogue[] =
     "  3  a file could not be read or written, or the context is not a JSON object\n"
     "\nExamples:\n"
     "  quillet-render -d templates -c data.json index.html > index.out.html\n"
-    "  quillet-render -e '{{ n|add:1 }} {{ name|upper }}' -D n=41 -D name='<World>'\n";
+    "  quillet-render -e '{{ n|add:1 }} {{ name|upper }}' -D n=41 -D name='<World>'\n"
+    "  quillet-render --watch -d templates -c data.json -o index.out.html index.html\n";
 
 } // namespace
 
@@ -101,10 +102,15 @@ int parseRenderOptions(const QStringList &arguments, RenderOptions *options)
                                           QStringLiteral("N"));
     const QCommandLineOption timingOption(QStringLiteral("timing"),
                                           QStringLiteral("Measure compile and render times; figures go to standard error."));
+    // Watching.
+    const QCommandLineOption watchOption(QStringLiteral("watch"),
+                                         QStringLiteral("Render again whenever a template file it read or the context "
+                                                        "file changes, until interrupted."));
     parser.addOptions({dirOption, themeOption, stringOption, contextOption, defineOption, defineStringOption,
                        noAutoescapeOption,
                        smartTrimOption, localeOption, translationsOption, prefixOption, pluginOption, libraryOption,
                        scriptsOption, outputOption, repeatOption, timingOption});
+    parser.addOption(watchOption);
     parser.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("The template to render."));
 
     if (!parser.parse(arguments))
@@ -172,6 +178,12 @@ int parseRenderOptions(const QStringList &arguments, RenderOptions *options)
     }
     if (options->timing && options->repeat < 1)
         options->repeat = 1;
+    // Watching.
+    options->watch = parser.isSet(watchOption);
+    if (options->watch && options->timing)
+        return usageError(QStringLiteral("--watch and --timing do not go together"));
+    if (options->watch && options->contextFile == QLatin1String("-"))
+        return usageError(QStringLiteral("--watch reads the context file again on change: not standard input"));
     if (options->timing && options->fromString)
         return usageError(QStringLiteral("--timing measures templates loaded by name, not --string"));
     return -1;

@@ -24,6 +24,7 @@ struct RenderOptions {
     QString outputFile;
     int repeat = 0;
     bool timing = false;
+    bool watch = false;
 };
 
 // Exit statuses of the tool.

@@ -10,6 +10,7 @@
 #include <quillet/templateloader.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
@@ -313,25 +314,31 @@ int runWatch(const RenderOptions &o, const QVariantHash &firstValues, const QSha
                 return;
         }
         first = false;
+        const QDateTime started = QDateTime::currentDateTime();
         const Template t = o.fromString ? fromString : engine.loadByName(o.name);
-        if (t->error() != NoError) {
-            templateError(o.name, t);
-        } else {
-            const QString output = renderOnce(t, values, o, localizer);
-            if (t->error() == NoError || o.outputFile.isEmpty())
-                writeOutput(output, o);
-            if (t->error() != NoError)
-                templateError(o.name, t);
-        }
-        // A file replaced by a rename is no longer watched: watch what is there now.
+        QString output;
+        if (t->error() == NoError)
+            output = renderOnce(t, values, o, localizer);
+
+        // Watched before the output goes out, so that a change made on seeing it is not missed. A file replaced
+        // by a rename is no longer watched: watch what is there now. One that changed between being read and
+        // being watched gives one more render.
         QStringList paths = cache->fileNames();
         if (!o.contextFile.isEmpty())
             paths.append(o.contextFile);
         const QStringList watched = watcher.files();
         for (const QString &path : std::as_const(paths)) {
-            if (!watched.contains(path) && QFileInfo::exists(path))
-                watcher.addPath(path);
+            if (watched.contains(path) || !QFileInfo::exists(path))
+                continue;
+            watcher.addPath(path);
+            if (QFileInfo(path).lastModified() >= started)
+                settle.start();
         }
+
+        if (t->error() == NoError || o.outputFile.isEmpty())
+            writeOutput(output, o);
+        if (t->error() != NoError)
+            templateError(o.name, t);
     };
     QObject::connect(&watcher, &QFileSystemWatcher::fileChanged, &settle, qOverload<>(&QTimer::start));
     QObject::connect(&settle, &QTimer::timeout, renderNow);

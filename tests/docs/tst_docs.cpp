@@ -20,13 +20,17 @@
 //   <!-- check: renders -->     before a block of examples "TEMPLATE → OUTPUT": each is compiled and rendered and
 //                               must give OUTPUT (trimmed; "(nothing)" is no output, "\n" a line break). A template
 //                               may take several lines, up to the one with the arrow, and "(name = JSON)" after it
-//                               adds to its context; a blank line separates examples. A comment
-//                               <!-- check: context JSON --> anywhere on a page sets the context of what follows.
+//                               adds to its context; a blank line separates examples. Indented lines after the
+//                               arrow go on with OUTPUT; "⟶ error N: MESSAGE" at its end is the error the render
+//                               records. A comment <!-- check: context JSON --> anywhere on a page sets the context
+//                               of what follows; <!-- check: templates JSON --> (names and texts) and
+//                               <!-- check: template NAME --> before a block add templates its examples can load.
 //
 // Shell, text and other blocks are not checked. A wrong block is mended in the page, not here.
 #include <quillet/context.h>
 #include <quillet/engine.h>
 #include <quillet/template.h>
+#include <quillet/templateloader.h>
 #include <quillet/util.h>
 
 #include <QtCore/QDir>
@@ -51,6 +55,7 @@ struct Block {
     QStringList code;
     QString following; // the text of the next fenced block
     QVariantHash context; // the page's context at this block
+    QVariantHash templates; // the templates the page's examples load, by name
     QString id() const { return page + QLatin1Char(':') + QString::number(line); }
     // Whether a compiler message is about this block.
     bool isNamedIn(const QString &message) const
@@ -78,6 +83,7 @@ QList<Block> readBlocks()
             continue;
         const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
         QVariantHash context;
+        QVariantHash templates;
         QString pendingCheck;
         qsizetype open = -1; // the block being read
         qsizetype waiting = -1; // a block that takes the text of the next one
@@ -91,6 +97,8 @@ QList<Block> readBlocks()
                     }
                     if (blocks.at(open).check == QLatin1String("output below"))
                         waiting = open;
+                    if (blocks.at(open).check.startsWith(QLatin1String("template ")))
+                        templates.insert(blocks.at(open).check.mid(9), blocks.at(open).code.join(QLatin1Char('\n')));
                     open = -1;
                 } else {
                     blocks[open].code << line;
@@ -102,6 +110,8 @@ QList<Block> readBlocks()
                 const QString check = m.captured(1);
                 if (check.startsWith(QLatin1String("context ")))
                     context = QJsonDocument::fromJson(check.mid(8).toUtf8()).toVariant().toHash();
+                else if (check.startsWith(QLatin1String("templates ")))
+                    templates.insert(QJsonDocument::fromJson(check.mid(10).toUtf8()).toVariant().toHash());
                 else
                     pendingCheck = check;
                 continue;
@@ -113,6 +123,7 @@ QList<Block> readBlocks()
                 b.language = line.mid(3).trimmed();
                 b.check = pendingCheck;
                 b.context = context;
+                b.templates = templates;
                 open = blocks.size();
                 blocks.append(b);
                 pendingCheck.clear();
@@ -449,22 +460,58 @@ void TestDocs::renderedExamples_data()
 {
     QTest::addColumn<QString>("templateText");
     QTest::addColumn<QVariantHash>("context");
+    QTest::addColumn<QVariantHash>("templates");
     QTest::addColumn<QString>("expected");
-    static const QRegularExpression arrow(QStringLiteral("^(.*?)\\s*→\\s?(.*)$"));
+    QTest::addColumn<int>("errorCode"); // -1: none
+    QTest::addColumn<QString>("errorMessage");
+    static const QRegularExpression arrow(QStringLiteral("^(.*?)\\s*(?:→|(?=⟶))\\s?(.*)$"));
     static const QRegularExpression binding(QStringLiteral("^(.*?)\\s*\\((\\w+) = (.*)\\)\\s*$"));
+    static const QRegularExpression error(QStringLiteral("^(.*?)\\s*⟶ error (\\d+): (.*)$"));
     for (const Block &b : std::as_const(m_blocks)) {
         if (b.check != QLatin1String("renders"))
             continue;
         QStringList pending;
         QVariantHash context = b.context;
+        // The example whose output may go on over the next, indented lines.
+        int outputLine = -1;
+        int outputColumn = 0;
+        QStringList output;
+        const auto addExample = [&] {
+            if (outputLine < 0)
+                return;
+            QString expected = output.join(QLatin1Char('\n')).trimmed();
+            int code = -1;
+            QString message;
+            const QRegularExpressionMatch e = error.match(expected);
+            if (e.hasMatch()) {
+                expected = e.captured(1);
+                code = e.captured(2).toInt();
+                message = e.captured(3);
+            }
+            if (expected == QLatin1String("(nothing)"))
+                expected.clear();
+            expected.replace(QLatin1String("\\n"), QLatin1String("\n"));
+            QTest::addRow("%s:%d", qPrintable(b.page), b.line + outputLine)
+                << pending.join(QLatin1Char('\n')) << context << b.templates << expected << code << message;
+            pending.clear();
+            output.clear();
+            context = b.context;
+            outputLine = -1;
+        };
         for (int i = 0; i < b.code.size(); ++i) {
             const QString &line = b.code.at(i);
             if (line.trimmed().isEmpty()) {
+                addExample();
                 pending.clear();
                 context = b.context;
                 continue;
             }
             const QRegularExpressionMatch m = arrow.match(line);
+            if (outputLine >= 0 && !m.hasMatch() && line.front().isSpace()) {
+                output << line.mid(outputColumn);
+                continue;
+            }
+            addExample();
             QString left = m.hasMatch() ? m.captured(1) : line;
             const QRegularExpressionMatch bound = binding.match(left);
             if (bound.hasMatch()) {
@@ -480,15 +527,11 @@ void TestDocs::renderedExamples_data()
                 pending << left;
             if (!m.hasMatch())
                 continue;
-            QString expected = m.captured(2).trimmed();
-            if (expected == QLatin1String("(nothing)"))
-                expected.clear();
-            expected.replace(QLatin1String("\\n"), QLatin1String("\n"));
-            QTest::addRow("%s:%d", qPrintable(b.page), b.line + i) << pending.join(QLatin1Char('\n')) << context
-                                                                  << expected;
-            pending.clear();
-            context = b.context;
+            outputLine = i;
+            outputColumn = m.capturedStart(2);
+            output << m.captured(2);
         }
+        addExample();
     }
 }
 
@@ -496,14 +539,17 @@ void TestDocs::renderedExamples()
 {
     QFETCH(QString, templateText);
     QFETCH(QVariantHash, context);
+    QFETCH(QVariantHash, templates);
     QFETCH(QString, expected);
-    static Quillet::Engine engine;
-    static const bool configured = [] {
-        engine.addPluginPath(QStringLiteral(QUILLET_BUILD_LIB_DIR));
-        engine.addDefaultLibrary(QStringLiteral("quillet_i18ntags"));
-        return true;
-    }();
-    Q_UNUSED(configured)
+    QFETCH(int, errorCode);
+    QFETCH(QString, errorMessage);
+    Quillet::Engine engine;
+    engine.addPluginPath(QStringLiteral(QUILLET_BUILD_LIB_DIR));
+    engine.addDefaultLibrary(QStringLiteral("quillet_i18ntags"));
+    auto loader = QSharedPointer<Quillet::InMemoryTemplateLoader>::create();
+    for (auto it = templates.cbegin(); it != templates.cend(); ++it)
+        loader->setTemplate(it.key(), it.value().toString());
+    engine.addTemplateLoader(loader);
     const Quillet::Template t = engine.newTemplate(templateText, QStringLiteral("t"));
     QVERIFY2(t->error() == Quillet::NoError, qPrintable(t->errorString()));
     // JSON maps come as QVariantMap, lists as QVariantList, as the page's values read.
@@ -512,7 +558,12 @@ void TestDocs::renderedExamples()
         values.insert(it.key(), Quillet::templateValue(it.value()));
     Quillet::Context c(values);
     const QString out = t->render(&c);
-    QVERIFY2(t->error() == Quillet::NoError, qPrintable(t->errorString()));
+    if (errorCode >= 0) {
+        QCOMPARE(int(t->error()), errorCode);
+        QCOMPARE(t->errorString(), errorMessage);
+    } else {
+        QVERIFY2(t->error() == Quillet::NoError, qPrintable(t->errorString()));
+    }
     QCOMPARE(out.trimmed(), expected);
 }
 

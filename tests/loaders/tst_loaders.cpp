@@ -647,6 +647,9 @@ void TestLoaders::cachingDecoratorReadsOnce()
 
 void TestLoaders::autoReload()
 {
+    Engine engine; // with the loader tags
+    // The libraries are loaded before the files are written, so that the first checks come well within a tick.
+    QCOMPARE(engine.newTemplate(QStringLiteral("{% if 1 %}{% endif %}"), QStringLiteral("warm"))->error(), NoError);
     const QString d = m_tmp->filePath(QStringLiteral("d"));
     const QString base = d + QStringLiteral("/base.html");
     const QString page = d + QStringLiteral("/page.html");
@@ -655,7 +658,6 @@ void TestLoaders::autoReload()
     writeFile(page, "{% extends 'base.html' %}{% block b %}{% include 'part.html' %}{% endblock %}");
     writeFile(part, "part");
 
-    Engine engine; // with the loader tags
     auto files = QSharedPointer<FileSystemTemplateLoader>::create();
     files->setTemplateDirs({d});
     auto counting = QSharedPointer<CountingLoader>::create(files);

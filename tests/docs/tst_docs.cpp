@@ -12,7 +12,7 @@
 //                               in a block of a function whose parameters are the names pages use without declaring
 //                               them: engine, context, t, page, files, userObject, path. #include lines go to the
 //                               top. Built, not run. The umbrella header and the usual QtCore headers come first.
-//   <!-- check: part N of X --> part N of the plug-in X: the parts, in the order of N, make one file (after the
+//   <!-- check: piece N of X --> piece N of the plug-in X: the pieces, in the order of N, make one file (after the
 //                               umbrella header and `using namespace Quillet;`), built as a plug-in module.
 //   ```cmake                    a project when it has project(), else the lines of one after a project(),
 //                               find_package(Quillet) and add_executable(myapp main.cpp). Configured and built
@@ -136,7 +136,7 @@ QList<Block> readBlocks()
     return blocks;
 }
 
-// A program, a fragment or a part of a plug-in, as a file of the generated project.
+// A program, a fragment or a plug-in, as a file of the generated project.
 struct Unit {
     QString target;
     QString kind; // "program", "file", "plugin"
@@ -223,13 +223,13 @@ QList<Unit> makeUnits(const QList<Block> &blocks)
 {
     QList<Unit> units;
     std::map<QString, std::map<int, const Block *>> plugins;
-    static const QRegularExpression partOf(QStringLiteral("^part (\\d+) of (\\w+)$"));
+    static const QRegularExpression pieceOf(QStringLiteral("^piece (\\d+) of (\\w+)$"));
     for (const Block &b : blocks) {
         if (b.language != QLatin1String("cpp"))
             continue;
-        const QRegularExpressionMatch part = partOf.match(b.check);
-        if (part.hasMatch()) {
-            plugins[part.captured(2)][part.captured(1).toInt()] = &b;
+        const QRegularExpressionMatch piece = pieceOf.match(b.check);
+        if (piece.hasMatch()) {
+            plugins[piece.captured(2)][piece.captured(1).toInt()] = &b;
             continue;
         }
         Unit u;
@@ -247,12 +247,12 @@ QList<Unit> makeUnits(const QList<Block> &blocks)
         }
         units.append(u);
     }
-    for (const auto &[name, parts] : plugins) {
+    for (const auto &[name, pieces] : plugins) {
         Unit u;
         u.target = name;
         u.kind = QStringLiteral("plugin");
         u.text = QString::fromLatin1(prelude) + QStringLiteral("using namespace Quillet;\n");
-        for (const auto &[n, b] : parts) {
+        for (const auto &[n, b] : pieces) {
             u.blocks << b;
             u.text += lineDirective(*b) + b->code.join(QLatin1Char('\n')) + QLatin1Char('\n');
         }

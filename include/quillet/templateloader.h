@@ -33,6 +33,15 @@ public:
 
     /// Whether loadByName() is worth calling for @p name.
     virtual bool canLoadTemplate(const QString &name) const = 0;
+
+    /// The file loadByName(@p name) would read, or an empty string when the
+    /// name is not found or the loader does not read files. The caching loader
+    /// checks this file when it reloads changed templates.
+    virtual QString templateFileName(const QString &name) const
+    {
+        Q_UNUSED(name)
+        return QString();
+    }
 };
 
 class FileSystemTemplateLoaderPrivate;
@@ -50,6 +59,7 @@ public:
     Template loadByName(const QString &name, const Engine *engine) const override;
     std::pair<QString, QString> getMediaUri(const QString &fileName) const override;
     bool canLoadTemplate(const QString &name) const override;
+    QString templateFileName(const QString &name) const override;
 
     /// Looks templates up under @p themeName in every directory; unloads the
     /// localizer's catalogs of the old theme and loads those of the new one.

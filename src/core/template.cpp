@@ -26,7 +26,8 @@ using namespace Quillet;
 
 namespace
 {
-Q_LOGGING_CATEGORY(lcTemplate, "orbit.quillet")
+// Debug only: applications report the errors they read back; the log is for those who enable it.
+Q_LOGGING_CATEGORY(lcTemplate, "orbit.quillet", QtWarningMsg)
 
 // Pops the render context however the render ends.
 class RenderScope
@@ -60,7 +61,7 @@ public:
 
     static RenderResult failure(const Exception &e)
     {
-        qCWarning(lcTemplate) << e.message();
+        qCDebug(lcTemplate) << e.message();
         return RenderResult(e.errorCode(), e.message());
     }
 

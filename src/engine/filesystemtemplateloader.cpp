@@ -311,6 +311,21 @@ Template FileSystemTemplateLoader::loadByName(const QString &name, const Engine 
     return {};
 }
 
+QString FileSystemTemplateLoader::templateFileName(const QString &name) const
+{
+    Q_D(const FileSystemTemplateLoader);
+    for (const QString &dir : d->m_templateDirs) {
+        const QFileInfo info(d->pathFor(dir, name));
+        if (!info.exists() && !info.isSymLink())
+            continue;
+        // The path as named, not its target: a check then follows wherever the name leads at that time.
+        if (!pathBelow(info, QDir(dir).canonicalPath()))
+            return QString();
+        return info.absoluteFilePath();
+    }
+    return QString();
+}
+
 std::pair<QString, QString> FileSystemTemplateLoader::getMediaUri(const QString &fileName) const
 {
     Q_D(const FileSystemTemplateLoader);

@@ -702,7 +702,6 @@ void TestDefaultTags::failedRenderRestoresContext()
     QCOMPARE(t->error(), NoError);
     const QVariantHash values{{QStringLiteral("list"), QVariantList{1, 2}}};
     Context c(values);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("missing")));
     QCOMPARE(t->render(&c), QStringLiteral("1"));
     QCOMPARE(t->error(), TagSyntaxError);
     QCOMPARE(c.stackHash(0), values);
@@ -738,7 +737,6 @@ void TestDefaultTags::renderErrors()
     const Template t = m_engine.newTemplate(templateText, QStringLiteral("t"));
     QVERIFY2(t->error() == NoError, qPrintable(t->errorString()));
     Context c(QVariantHash{{QStringLiteral("list"), QVariantList{1, 2}}, {QStringLiteral("big"), 30000000}});
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
     QCOMPARE(t->render(&c), output);
     QCOMPARE(t->error(), TagSyntaxError);
     QCOMPARE(t->errorString(), message);
@@ -910,7 +908,6 @@ void TestDefaultTags::syntaxErrors()
     QFETCH(QString, templateText);
     QFETCH(int, code);
     QFETCH(QString, message);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
     const Template t = m_engine.newTemplate(templateText, QStringLiteral("t"));
     QCOMPARE(t->errorString(), message);
     QCOMPARE(int(t->error()), code);

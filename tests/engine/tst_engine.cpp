@@ -361,7 +361,6 @@ void TestEngine::newTemplateNamesBeforeCompiling()
 {
     Engine engine;
     removeAllDefaultLibraries(&engine);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Empty variable")));
     const Template t = engine.newTemplate(QStringLiteral("{{ }}"), QStringLiteral("t"));
     QVERIFY(t);
     QVERIFY(!t->parent());
@@ -398,7 +397,6 @@ void TestEngine::missingDefaultLibraryFailsEveryCompilation()
     Engine engine;
     engine.setPluginPaths({});
     for (const QString &name : engine.defaultLibraries()) {
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not found")));
         const Template t = engine.newTemplate(QStringLiteral("text"), QStringLiteral("t"));
         QCOMPARE(t->error(), TagSyntaxError);
         QCOMPARE(t->errorString(), QStringLiteral("Plugin library '%1' not found.").arg(name));

@@ -257,7 +257,6 @@ void TestI18nTags::withLocalePopsOnError()
     auto localizer = QSharedPointer<RecordingLocalizer>::create();
     Context c;
     c.setLocalizer(localizer);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("missing")));
     const QString out = render(QStringLiteral("{% with_locale \"de\" %}a{% include \"missing\" %}{% endwith_locale %}"),
                                &c);
     QVERIFY(out.startsWith(QLatin1String("render error: ")));
@@ -304,7 +303,6 @@ void TestI18nTags::syntaxErrors()
 {
     QFETCH(QString, templateText);
     QFETCH(QString, message);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
     const QString prefix = QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("tags need loading")
         ? QString()
         : QStringLiteral("{% load quillet_i18ntags %}");

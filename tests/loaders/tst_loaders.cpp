@@ -79,6 +79,7 @@ public:
         return m_inner->getMediaUri(fileName);
     }
     bool canLoadTemplate(const QString &name) const override { return m_inner->canLoadTemplate(name); }
+    QString templateFileName(const QString &name) const override { return m_inner->templateFileName(name); }
 
     mutable int loads = 0;
 
@@ -133,6 +134,7 @@ private Q_SLOTS:
 
     void cachingDecorator();
     void cachingDecoratorReadsOnce();
+    void autoReload();
 
 private:
     QScopedPointer<QTemporaryDir> m_tmp;
@@ -641,6 +643,80 @@ void TestLoaders::cachingDecoratorReadsOnce()
     QCOMPARE(counting->loads, 1);
     QCOMPARE(a.data(), b.data());
     QCOMPARE(render(b), QStringLiteral("page"));
+}
+
+void TestLoaders::autoReload()
+{
+    Engine engine; // with the loader tags
+    // The libraries are loaded before the files are written, so that the first checks come well within a tick.
+    QCOMPARE(engine.newTemplate(QStringLiteral("{% if 1 %}{% endif %}"), QStringLiteral("warm"))->error(), NoError);
+    const QString d = m_tmp->filePath(QStringLiteral("d"));
+    const QString base = d + QStringLiteral("/base.html");
+    const QString page = d + QStringLiteral("/page.html");
+    const QString part = d + QStringLiteral("/part.html");
+    writeFile(base, "[{% block b %}base{% endblock %}]");
+    writeFile(page, "{% extends 'base.html' %}{% block b %}{% include 'part.html' %}{% endblock %}");
+    writeFile(part, "part");
+
+    auto files = QSharedPointer<FileSystemTemplateLoader>::create();
+    files->setTemplateDirs({d});
+    auto counting = QSharedPointer<CountingLoader>::create(files);
+    auto cache = QSharedPointer<CachingLoaderDecorator>::create(counting);
+    QVERIFY(!cache->autoReload());
+    cache->setAutoReload(true);
+    QVERIFY(cache->autoReload());
+    engine.addTemplateLoader(cache);
+    // As an application does: by name before each render.
+    const auto renderPage = [&engine] {
+        const Template t = engine.loadByName(QStringLiteral("page.html"));
+        Context c;
+        const QString out = t->render(&c);
+        return t->error() == NoError ? out : out + QLatin1Char('|') + t->errorString();
+    };
+
+    QCOMPARE(renderPage(), QStringLiteral("[part]"));
+    QCOMPARE(counting->loads, 3);
+    // A file written within the last tick of the file system's clock could change again without its stamp
+    // changing: it is read again at every check until it is older.
+    QCOMPARE(renderPage(), QStringLiteral("[part]"));
+    QCOMPARE(counting->loads, 6);
+    QTest::qSleep(2100);
+    renderPage();
+    const int settled = counting->loads;
+    QCOMPARE(renderPage(), QStringLiteral("[part]"));
+    QCOMPARE(counting->loads, settled);
+
+    // Same size and modification time set back: the change time still tells. Only the changed file is read.
+    const QDateTime modified = QFileInfo(base).lastModified();
+    writeFile(base, "<{% block b %}base{% endblock %}>");
+    {
+        QFile f(base);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    QCOMPARE(renderPage(), QStringLiteral("<part>"));
+    QCOMPARE(counting->loads, settled + 1);
+
+    // Replaced by a rename, as editors save.
+    writeFile(part + QStringLiteral(".new"), "PART");
+    QVERIFY(::rename(QFile::encodeName(part + QStringLiteral(".new")).constData(), QFile::encodeName(part).constData())
+            == 0);
+    QCOMPARE(renderPage(), QStringLiteral("<PART>"));
+
+    // Removed, the include fails; put back, it is found again.
+    QVERIFY(QFile::remove(part));
+    QCOMPARE(renderPage(), QStringLiteral("<|'include' could not load 'part.html': Template not found, part.html"));
+    writeFile(part, "back");
+    QCOMPARE(renderPage(), QStringLiteral("<back>"));
+
+    QStringList watched = cache->fileNames();
+    watched.sort();
+    QCOMPARE(watched, (QStringList{base, page, part}));
+
+    // Off again, the cache is served as it stands.
+    cache->setAutoReload(false);
+    writeFile(part, "unseen");
+    QCOMPARE(renderPage(), QStringLiteral("<back>"));
 }
 
 QTEST_GUILESS_MAIN(TestLoaders)

@@ -320,7 +320,6 @@ void TestNodes::filterExpressionList()
     c.insert(QStringLiteral("a"), QStringLiteral("<"));
     QCOMPARE(t->render(&c), QStringLiteral("&lt;,X Y,3"));
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".*")));
     Template bad = engine.newTemplate(QStringLiteral("{% values a b|nosuch %}"), QStringLiteral("t"));
     QCOMPARE(bad->error(), UnknownFilterError);
     QCOMPARE(bad->errorString(), QStringLiteral("Unknown filter: nosuch, line 0, t"));

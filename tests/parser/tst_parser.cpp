@@ -171,7 +171,6 @@ void TestParser::errors()
 
     TemplateImpl t(m_engine.get(), smartTrim);
     t.setObjectName(QStringLiteral("t"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".*")));
     t.setContent(content);
     QCOMPARE(int(t.error()), code);
     QCOMPARE(t.errorString(), message);
@@ -361,7 +360,6 @@ void TestParser::nestingLimit()
     // One level more, or far more (which would overflow the stack), is an
     // error that leaves every level unextended.
     for (int depth : {257, 100000}) {
-        QTest::ignoreMessage(QtWarningMsg, "\"Tags nested more than 256 levels deep, line 256, t\"");
         t.setContent(nested(depth));
         QCOMPARE(t.error(), TagSyntaxError);
         QCOMPARE(t.errorString(), QStringLiteral("Tags nested more than 256 levels deep, line 256, t"));

@@ -60,6 +60,7 @@ private Q_SLOTS:
     void contextFromStandardInput();
     void outputFile();
     void timing();
+    void watch();
     void exampleSite_data();
     void exampleSite();
 };
@@ -136,6 +137,12 @@ void TestRenderTool::cases_data()
         << QString() << QStringLiteral("quillet-render: template directory not found: .*types.json\nTry .*\n");
     QTest::newRow("bad repeat") << QStringList{QStringLiteral("--repeat"), QStringLiteral("zero"), QStringLiteral("x")}
                                 << 2 << QString() << QStringLiteral("quillet-render: --repeat expects .*\nTry .*\n");
+    QTest::newRow("watch and timing") << QStringList{QStringLiteral("--watch"), QStringLiteral("--timing"), d, tpl,
+                                                     QStringLiteral("hello.html")}
+                                      << 2 << QString() << QStringLiteral("quillet-render: --watch and --timing .*\nTry .*\n");
+    QTest::newRow("watch stdin") << QStringList{QStringLiteral("--watch"), QStringLiteral("-c"), QStringLiteral("-"),
+                                                QStringLiteral("-e"), QStringLiteral("x")}
+                                 << 2 << QString() << QStringLiteral("quillet-render: --watch reads .*\nTry .*\n");
 
     QTest::newRow("missing context file")
         << QStringList{QStringLiteral("-c"), QStringLiteral("/nonexistent/ctx.json"), QStringLiteral("-e"),
@@ -336,6 +343,51 @@ void TestRenderTool::timing()
                                 QByteArray(), tmp.path());
     QCOMPARE(relative.exitCode, 0);
     QCOMPARE(relative.out, QStringLiteral("1;2;3;"));
+}
+
+void TestRenderTool::watch()
+{
+    QTemporaryDir tmp;
+    const auto write = [&tmp](const char *name, const QByteArray &content) {
+        QFile f(tmp.filePath(QString::fromLatin1(name)));
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
+    };
+    QVERIFY(write("page.html", "{% include 'part.html' %}{{ x }};"));
+    QVERIFY(write("part.html", "one"));
+    QVERIFY(write("data.json", "{\"x\": 1}"));
+
+    QProcess p;
+    p.start(QStringLiteral(QUILLET_RENDER_BIN), {QStringLiteral("--watch"), QStringLiteral("-d"), tmp.path(),
+                                                   QStringLiteral("-c"), tmp.filePath(QStringLiteral("data.json")),
+                                                   QStringLiteral("page.html")});
+    QVERIFY(p.waitForStarted());
+    QByteArray out;
+    QByteArray err;
+    // Each render is written after the one before.
+    const auto waitFor = [&](const QByteArray &expectedOut, const QByteArray &expectedErr = QByteArray()) {
+        QDeadlineTimer deadline(20000);
+        while (out != expectedOut || !err.contains(expectedErr)) {
+            if (deadline.hasExpired() || p.state() != QProcess::Running)
+                return false;
+            p.waitForReadyRead(100);
+            out += p.readAllStandardOutput();
+            err += p.readAllStandardError();
+        }
+        return true;
+    };
+    QVERIFY2(waitFor("one1;"), out.constData());
+    QVERIFY(write("part.html", "two")); // an included file
+    QVERIFY2(waitFor("one1;two1;"), out.constData());
+    QVERIFY(write("data.json", "{\"x\": 2}")); // the context
+    QVERIFY2(waitFor("one1;two1;two2;"), out.constData());
+    // An error is reported, and watching goes on.
+    QVERIFY(write("page.html", "{{ }}"));
+    QVERIFY2(waitFor("one1;two1;two2;", "page.html: EmptyVariableError (1)"), err.constData());
+    QVERIFY(write("page.html", "fixed;"));
+    QVERIFY2(waitFor("one1;two1;two2;fixed;"), out.constData());
+    QCOMPARE(err.count("EmptyVariableError"), 1);
+    p.kill();
+    p.waitForFinished();
 }
 
 void TestRenderTool::exampleSite_data()

@@ -357,7 +357,6 @@ void TestScriptableTags::tagErrors()
     QFETCH(QString, message);
 
     const auto engine = scriptEngine(m_pluginDir);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
     const Template t = engine->newTemplate(QStringLiteral("{% load mylib %}") + content, QStringLiteral("t"));
     QCOMPARE(t->errorString(), message);
     QCOMPARE(int(t->error()), code);
@@ -415,8 +414,6 @@ void TestScriptableTags::ownedObjectsCannotBeDestroyed()
     QFETCH(bool, compiles);
 
     const auto engine = scriptEngine(m_pluginDir);
-    if (!compiles)
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
     const Template t = engine->newTemplate(QStringLiteral("{% load mylib %}a{% destroy %1 %}b").arg(what),
                                            QStringLiteral("t"));
     if (!compiles) {
@@ -548,8 +545,6 @@ void TestScriptableTags::scriptObjectsGoWithTheirOwner()
     Context c;
     fillContext(c, &owner);
     const auto compile = [&] {
-        if (!compiles)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
         return engine->newTemplate(text, QStringLiteral("t"));
     };
     constexpr int compilations = 50;

@@ -7,6 +7,7 @@
 #include <quillet/template.h>
 #include <quillet/util.h>
 
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QTextStream>
 #include <QtTest/QTest>
 
@@ -34,13 +35,14 @@ public:
 };
 
 struct LogRecord {
+    QtMsgType type;
     QString category;
     QString message;
 };
 QList<LogRecord> s_log;
-void recordMessage(QtMsgType, const QMessageLogContext &context, const QString &message)
+void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    s_log.append({QString::fromLatin1(context.category), message});
+    s_log.append({type, QString::fromLatin1(context.category), message});
 }
 
 } // namespace
@@ -109,7 +111,6 @@ void TestTemplate::emptyContent()
     QCOMPARE(compiled->nodeList(), before);
 
     // Nor does it clear an error.
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".*")));
     Template failed = make(QStringLiteral("{{ }}"));
     failed->setContent(QString());
     QCOMPARE(failed->error(), EmptyVariableError);
@@ -117,14 +118,23 @@ void TestTemplate::emptyContent()
 
 void TestTemplate::compileErrorIsRecordedAndLogged()
 {
+    // Silent by default: the application reads the error back and reports it itself.
     s_log.clear();
     const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
+    make(QStringLiteral("{{ }}"));
+    const qsizetype quietCount = s_log.size();
+
+    // Enabling the category's debug output shows each recorded error.
+    QLoggingCategory::setFilterRules(QStringLiteral("orbit.quillet.debug=true"));
     Template t = make(QStringLiteral("{{ }}"));
+    QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(previous);
 
     QCOMPARE(t->error(), EmptyVariableError);
     QCOMPARE(t->errorString(), QStringLiteral("Empty variable before \"\", line 0, t"));
+    QCOMPARE(quietCount, 0);
     QCOMPARE(s_log.size(), 1);
+    QCOMPARE(s_log.first().type, QtDebugMsg);
     QCOMPARE(s_log.first().category, QStringLiteral("orbit.quillet"));
     // Written as a quoted QString.
     QCOMPARE(s_log.first().message, QStringLiteral("\"Empty variable before \\\"\\\", line 0, t\""));
@@ -132,7 +142,6 @@ void TestTemplate::compileErrorIsRecordedAndLogged()
 
 void TestTemplate::renderAfterFailedCompile()
 {
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".*")));
     Template t = make(QStringLiteral("abc{{ x|nosuch }}"));
     QCOMPARE(t->error(), UnknownFilterError);
     Context c;
@@ -144,7 +153,6 @@ void TestTemplate::renderAfterFailedCompile()
 void TestTemplate::failedRecompileKeepsNodes()
 {
     Template t = make(QStringLiteral("old"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".*")));
     t->setContent(QStringLiteral("new{% nosuch %}"));
     QCOMPARE(t->error(), InvalidBlockTagError);
     Context c;
@@ -165,7 +173,6 @@ void TestTemplate::renderErrorKeepsOutputAndPopsRenderContext()
     QString out;
     QTextStream ts(&out);
     OutputStream stream(&ts);
-    QTest::ignoreMessage(QtWarningMsg, "\"fail filter failed\"");
     QCOMPARE(t->render(&stream, &c), &stream);
     ts.flush();
     QCOMPARE(out, QStringLiteral("newX"));
@@ -174,7 +181,6 @@ void TestTemplate::renderErrorKeepsOutputAndPopsRenderContext()
 
     // Had the failed render left its hash pushed, this render would share it
     // and the node would find its own data again.
-    QTest::ignoreMessage(QtWarningMsg, "\"fail filter failed\"");
     QCOMPARE(t->render(&c), QStringLiteral("newX"));
 }
 
@@ -245,7 +251,6 @@ void TestTemplate::nodeListRoundTrip()
     t->setNodeList(t->nodeList());
     QCOMPARE(t->render(&c), before);
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".*")));
     t->setContent(QStringLiteral("{% %}"));
     t->setNodeList(NodeList());
     QCOMPARE(t->error(), EmptyBlockTagError);
@@ -280,7 +285,6 @@ void TestTemplate::missingDefaultLibrary()
     Template t = make(QStringLiteral("ok"));
     m_engine->addDefaultLibrary(QStringLiteral("quillet_nosuchlib"));
     for (const QString &content : {QStringLiteral("x"), QStringLiteral("{{ y }}")}) {
-        QTest::ignoreMessage(QtWarningMsg, "\"Plugin library 'quillet_nosuchlib' not found.\"");
         t->setContent(content);
         QCOMPARE(t->error(), TagSyntaxError);
         QCOMPARE(t->errorString(), QStringLiteral("Plugin library 'quillet_nosuchlib' not found."));
@@ -296,7 +300,6 @@ void TestTemplate::engineGone()
     m_engine.reset();
     QVERIFY(!t->engine());
 
-    QTest::ignoreMessage(QtWarningMsg, "\"No engine to compile template t\"");
     t->setContent(QStringLiteral("after {{ x }}"));
     QCOMPARE(t->error(), TagSyntaxError);
     QCOMPARE(t->errorString(), QStringLiteral("No engine to compile template t"));
@@ -307,7 +310,6 @@ void TestTemplate::engineGone()
     QCOMPARE(t->error(), NoError);
 
     TemplateImpl orphan(nullptr);
-    QTest::ignoreMessage(QtWarningMsg, "\"No engine to compile template \"");
     orphan.setContent(QStringLiteral("x"));
     QCOMPARE(orphan.error(), TagSyntaxError);
 }

@@ -12,13 +12,16 @@
 #include <quillet/templatepolicy.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QFileSystemWatcher>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
-#include <QtCore/QLoggingCategory>
 #include <QtCore/QTextStream>
+#include <QtCore/QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -102,6 +105,19 @@ int readContext(const QString &file, QVariantHash *values)
     if (!doc.isObject())
         return fileError(QStringLiteral("%1: the context must be a JSON object").arg(shownName));
     *values = jsonObjectToHash(doc.object());
+    return ExitOk;
+}
+
+// The context file's values, then the --define values over them.
+int readValues(const RenderOptions &o, QVariantHash *values)
+{
+    if (!o.contextFile.isEmpty()) {
+        const int status = readContext(o.contextFile, values);
+        if (status != ExitOk)
+            return status;
+    }
+    for (auto it = o.defines.cbegin(); it != o.defines.cend(); ++it)
+        values->insert(it.key(), it.value());
     return ExitOk;
 }
 
@@ -312,6 +328,63 @@ int runTiming(const RenderOptions &o, const QVariantHash &values, const QSharedP
     return ExitOk;
 }
 
+// --watch: renders, then renders again whenever a template file that was read or the context file changes,
+// until the process is interrupted. Errors are reported and watching goes on.
+int runWatch(const RenderOptions &o, const QVariantHash &firstValues, const QSharedPointer<AbstractLocalizer> &localizer)
+{
+    Engine engine;
+    configureEngine(&engine, o);
+    const auto cache = QSharedPointer<CachingLoaderDecorator>::create(makeFileLoader(o, localizer));
+    cache->setAutoReload(true);
+    engine.addTemplateLoader(cache);
+    const Template fromString = o.fromString ? engine.newTemplate(o.text, o.name) : Template();
+
+    QFileSystemWatcher watcher;
+    // Editors write a file in several steps: one render once they are done.
+    QTimer settle;
+    settle.setSingleShot(true);
+    settle.setInterval(100);
+    QVariantHash values = firstValues;
+    bool first = true;
+    const auto renderNow = [&] {
+        if (!first) {
+            values.clear();
+            if (readValues(o, &values) != ExitOk)
+                return;
+        }
+        first = false;
+        const QDateTime started = QDateTime::currentDateTime();
+        const Template t = o.fromString ? fromString : engine.loadByName(o.name);
+        QString output;
+        if (t->error() == NoError)
+            output = renderOnce(t, values, o, localizer);
+
+        // Watched before the output goes out, so that a change made on seeing it is not missed. A file replaced
+        // by a rename is no longer watched: watch what is there now. One that changed between being read and
+        // being watched gives one more render.
+        QStringList paths = cache->fileNames();
+        if (!o.contextFile.isEmpty())
+            paths.append(o.contextFile);
+        const QStringList watched = watcher.files();
+        for (const QString &path : std::as_const(paths)) {
+            if (watched.contains(path) || !QFileInfo::exists(path))
+                continue;
+            watcher.addPath(path);
+            if (QFileInfo(path).lastModified() >= started)
+                settle.start();
+        }
+
+        if (t->error() == NoError || o.outputFile.isEmpty())
+            writeOutput(output, o);
+        if (t->error() != NoError)
+            templateError(o.name, t);
+    };
+    QObject::connect(&watcher, &QFileSystemWatcher::fileChanged, &settle, qOverload<>(&QTimer::start));
+    QObject::connect(&settle, &QTimer::timeout, renderNow);
+    renderNow();
+    return QCoreApplication::exec();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -320,23 +393,15 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("quillet-render"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION_STRING));
 
-    // Template errors are reported once, by templateError(); the library's own
-    // warning for each of them would only repeat the line.
-    QLoggingCategory::setFilterRules(QStringLiteral("orbit.quillet.warning=false"));
-
     RenderOptions o;
     const int status = parseRenderOptions(QCoreApplication::arguments(), &o);
     if (status >= 0)
         return status;
 
     QVariantHash values;
-    if (!o.contextFile.isEmpty()) {
-        const int contextStatus = readContext(o.contextFile, &values);
-        if (contextStatus != ExitOk)
-            return contextStatus;
-    }
-    for (auto it = o.defines.cbegin(); it != o.defines.cend(); ++it)
-        values.insert(it.key(), it.value());
+    const int contextStatus = readValues(o, &values);
+    if (contextStatus != ExitOk)
+        return contextStatus;
 
     QSharedPointer<AbstractLocalizer> localizer;
     if (!o.locale.isEmpty()) {
@@ -351,6 +416,8 @@ int main(int argc, char **argv)
 
     if (o.timing)
         return runTiming(o, values, localizer);
+    if (o.watch)
+        return runWatch(o, values, localizer);
 
     Engine engine;
     configureEngine(&engine, o);

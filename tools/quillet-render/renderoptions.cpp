@@ -43,7 +43,8 @@ const char helpEpilogue[] =
     "\nExamples:\n"
     "  quillet-render -d templates -c data.json index.html > index.out.html\n"
     "  quillet-render -e '{{ n|add:1 }} {{ name|upper }}' -D n=41 -D name='<World>'\n"
-    "  quillet-render -d templates --max-output 1000000 --timeout 2 page.html\n";
+    "  quillet-render -d templates --max-output 1000000 --timeout 2 page.html\n"
+    "  quillet-render --watch -d templates -c data.json -o index.out.html index.html\n";
 
 } // namespace
 
@@ -110,6 +111,10 @@ int parseRenderOptions(const QStringList &arguments, RenderOptions *options)
                        "quillet_i18ntags and the default libraries, templates only from the template directories, "
                        "and at most 10000000 characters of output, 1000000 loop iterations, 10000000 rendered "
                        "nodes and 10 seconds per render."));
+    // Watching.
+    const QCommandLineOption watchOption(QStringLiteral("watch"),
+                                         QStringLiteral("Render again whenever a template file it read or the context "
+                                                        "file changes, until interrupted."));
     parser.addOptions({dirOption, themeOption, stringOption, contextOption, defineOption, defineStringOption,
                        noAutoescapeOption,
                        smartTrimOption, localeOption, translationsOption, prefixOption, pluginOption, libraryOption,
@@ -129,6 +134,7 @@ int parseRenderOptions(const QStringList &arguments, RenderOptions *options)
                                            QStringLiteral("SECONDS"));
     parser.addOptions({maxOutputOption, maxIterationsOption, maxNodesOption, timeoutOption});
     parser.addOption(untrustedOption);
+    parser.addOption(watchOption);
     parser.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("The template to render."));
 
     if (!parser.parse(arguments))
@@ -222,6 +228,12 @@ int parseRenderOptions(const QStringList &arguments, RenderOptions *options)
     options->untrusted = parser.isSet(untrustedOption);
     if (options->untrusted && parser.isSet(scriptsOption))
         return usageError(QStringLiteral("--untrusted runs no script libraries: leave out --scripts"));
+    // Watching.
+    options->watch = parser.isSet(watchOption);
+    if (options->watch && options->timing)
+        return usageError(QStringLiteral("--watch and --timing do not go together"));
+    if (options->watch && options->contextFile == QLatin1String("-"))
+        return usageError(QStringLiteral("--watch reads the context file again on change: not standard input"));
     if (options->timing && options->fromString)
         return usageError(QStringLiteral("--timing measures templates loaded by name, not --string"));
     return -1;

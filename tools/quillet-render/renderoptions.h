@@ -29,6 +29,7 @@ struct RenderOptions {
     Quillet::RenderLimits limits; // --max-output, --max-iterations, --max-nodes, --timeout
     // --untrusted: the template's author is not trusted (see applyUntrustedProfile() in main.cpp).
     bool untrusted = false;
+    bool watch = false;
 };
 
 // Exit statuses of the tool.

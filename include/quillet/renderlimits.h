@@ -33,7 +33,8 @@ public:
     /// True when no limit is set.
     bool isNull() const;
 
-    /// The most characters the render may write; -1 for no limit.
+    /// The most characters (UTF-16 code units, as QString counts them) the
+    /// render may write; -1 for no limit.
     qint64 maxOutput() const;
     void setMaxOutput(qint64 characters);
 

@@ -174,8 +174,9 @@ inline RenderBudget *outputBudget()
 }
 
 // Writes as much of @p text as the output limit lets through, and stops the render when that is not all of it:
-// the output then ends exactly at the limit.
-void writeWithinLimit(RenderBudget *budget, const OutputStream *stream, QTextStream *textStream, QStringView text)
+// the output then ends exactly at the limit. Kept out of line, so that the unlimited writes stay as short as before.
+Q_NEVER_INLINE void writeWithinLimit(RenderBudget *budget, const OutputStream *stream, QTextStream *textStream,
+                                     QStringView text)
 {
     const qint64 allowed = budget->admit(stream, textStream, text.size());
     if (allowed > 0)
@@ -191,7 +192,7 @@ OutputStream &OutputStream::operator<<(const QString &input)
     if (!m_stream)
         return *this;
     // The text itself, not a view of it: appended to an empty output it is shared rather than copied.
-    if (RenderBudget *budget = outputBudget())
+    if (RenderBudget *budget = outputBudget(); Q_UNLIKELY(budget))
         writeWithinLimit(budget, this, m_stream, input);
     else
         write(m_stream, input);
@@ -212,7 +213,7 @@ void OutputStreamPrivate::write(OutputStream *stream, QStringView text)
     QTextStream *textStream = stream->m_stream;
     if (!textStream)
         return;
-    if (RenderBudget *budget = outputBudget())
+    if (RenderBudget *budget = outputBudget(); Q_UNLIKELY(budget))
         writeWithinLimit(budget, stream, textStream, text);
     else
         Quillet::write(textStream, text);
@@ -228,7 +229,7 @@ void OutputStreamPrivate::writeEscaped(OutputStream *stream, const QString &text
     QTextStream *textStream = stream->m_stream;
     if (!textStream)
         return;
-    if (RenderBudget *budget = outputBudget()) {
+    if (RenderBudget *budget = outputBudget(); Q_UNLIKELY(budget)) {
         writeWithinLimit(budget, stream, textStream, stream->escape(text));
         return;
     }

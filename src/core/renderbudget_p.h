@@ -88,7 +88,10 @@ private:
     [[noreturn]] void failNodes() const;
     [[noreturn]] void failIterations() const;
 
-    static thread_local RenderBudget *s_current;
+    // Read at every output write: the initial-exec model makes that one load instead of a call into the dynamic
+    // loader (a library loaded with the program, or later into the static TLS room kept for this, which a
+    // pointer fits easily).
+    static thread_local RenderBudget *s_current __attribute__((tls_model("initial-exec")));
     RenderBudget *const m_previous;
 
     const OutputStream *const m_root;

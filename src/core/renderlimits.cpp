@@ -108,7 +108,7 @@ void RenderLimits::checkTextSize(qint64 characters)
 
 // RenderBudget
 
-thread_local RenderBudget *RenderBudget::s_current = nullptr;
+thread_local RenderBudget *RenderBudget::s_current __attribute__((tls_model("initial-exec"))) = nullptr;
 
 namespace
 {

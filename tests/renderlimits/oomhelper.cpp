@@ -1,14 +1,18 @@
 // Runs out of memory while compiling or rendering, under a capped address space, and reports what the library
-// recorded; then checks that the engine still renders. Run by tst_renderlimits, so that no signal reaches it.
+// recorded; then checks that the engine still renders. With "limited", renders the hostile templates under
+// the same cap with limits, which must stop them first. Run by tst_renderlimits, so that no signal reaches it.
 #include <quillet/context.h>
 #include <quillet/engine.h>
+#include <quillet/renderlimits.h>
 #include <quillet/template.h>
+#include <quillet/templateloader.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QTextStream>
 
 #include <sys/resource.h>
+#include <vector>
 #include <unistd.h>
 
 using namespace Quillet;
@@ -42,7 +46,37 @@ int main(int argc, char **argv)
 
     Template big;
     QString text;
-    if (mode == QLatin1String("render")) {
+    std::vector<Template> hostile;
+    if (mode == QLatin1String("limited")) {
+        auto loader = QSharedPointer<InMemoryTemplateLoader>::create();
+        for (int i = 0; i < 40; ++i)
+            loader->setTemplate(QStringLiteral("bomb%1").arg(i),
+                                QStringLiteral("{% include \"bomb%1\" %}{% include \"bomb%1\" %}").arg(i + 1));
+        loader->setTemplate(QStringLiteral("bomb40"), QString(60, u'x'));
+        engine.addTemplateLoader(loader);
+        const QString loop = QStringLiteral("{% for a in h %}");
+        for (const QString &hostileText :
+             {QStringLiteral("{% range 1000 as a %}{% range 1000 as b %}{% range 1000 as c %}") + QString(100, u'x')
+                  + QStringLiteral("{% endrange %}{% endrange %}{% endrange %}"),
+              QStringLiteral("{% with v=v|add:v %}").repeated(26) + QStringLiteral("{{ v }}")
+                  + QStringLiteral("{% endwith %}").repeated(26),
+              QStringLiteral("{% include \"bomb0\" %}"),
+              loop.repeated(6) + QStringLiteral("{{ a }}") + QStringLiteral("{% endfor %}").repeated(6)}) {
+            hostile.push_back(engine.newTemplate(hostileText, QStringLiteral("hostile.html")));
+        }
+        QVariantList hundred;
+        for (int i = 0; i < 100; ++i)
+            hundred.append(i);
+        context.insert(QStringLiteral("h"), hundred);
+        context.insert(QStringLiteral("v"), QString(10, u'v'));
+        // Generous for an application, far below what each of them asks for.
+        RenderLimits limits;
+        limits.setMaxOutput(10000000);
+        limits.setMaxLoopIterations(10000000);
+        limits.setMaxNodes(10000000);
+        limits.setTimeout(std::chrono::seconds(20));
+        context.setRenderLimits(limits);
+    } else if (mode == QLatin1String("render")) {
         // Three nested loops around 100 characters: 2 GB of output.
         text = QStringLiteral("{% range 1000 as a %}{% range 1000 as b %}\n{% range 1000 as c %}") + QString(100, u'x')
             + QStringLiteral("{% endrange %}{% endrange %}{% endrange %}");
@@ -59,7 +93,13 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    if (mode == QLatin1String("render")) {
+    if (mode == QLatin1String("limited")) {
+        for (const Template &t : hostile) {
+            const QString output = t->render(&context);
+            out << int(t->error()) << '|' << t->errorString() << '|' << output.size() << Qt::endl;
+        }
+        context.setRenderLimits(RenderLimits());
+    } else if (mode == QLatin1String("render")) {
         const QString output = big->render(&context);
         out << int(big->error()) << '|' << big->errorString() << '|' << (output.size() > 0) << Qt::endl;
     } else {

@@ -177,17 +177,23 @@ void TestRenderLimits::limitsOffChangeNothing()
     const Template t = m_engine->newTemplate(
         QStringLiteral("<h1>{{ title }}</h1>{% for item in items %}{{ forloop.counter }}. {{ item.name|lower|capfirst }} "
                        "{{ item.n }}{{ item.n|stringformat:\"%5d\" }}{% endfor %}{{ html|safe }}{% spaceless %}<p> "
-                       "{{ title|center:30 }} </p>{% endspaceless %}{% include \"inc\" %}{{ items|join:\", \" }}"),
+                       "{{ title|center:30 }} </p>{% endspaceless %}{% include \"inc\" %}{{ items|join:\", \" }}"
+                       "{{ obj.objectName }}{{ obj.size }}"),
         QStringLiteral("page"));
     QCOMPARE(t->errorString(), QString());
     QVariantHash hash;
     const QVariantMap map = data.toMap();
     for (auto it = map.cbegin(); it != map.cend(); ++it)
         hash.insert(it.key(), it.value());
+    QObject object;
+    object.setObjectName(QStringLiteral("<owner>"));
+    object.setProperty("size", 42);
+    hash.insert(QStringLiteral("obj"), QVariant::fromValue(&object));
 
     Context plain(hash);
     const QString expected = t->render(&plain);
     QVERIFY(expected.contains(QLatin1String("Tea &amp; &lt;cake&gt;")));
+    QVERIFY(expected.endsWith(QLatin1String("&lt;owner&gt;42")));
 
     Context limited(hash);
     RenderLimits generous = limitsOf(expected.size(), 1000, 1000);
@@ -392,6 +398,8 @@ void TestRenderLimits::outOfMemory_data()
 
     QTest::newRow("render") << QStringLiteral("render") << QStringLiteral("8|Out of memory while rendering, line 1, page.html|1");
     QTest::newRow("compile") << QStringLiteral("compile") << QStringLiteral("8|Out of memory while compiling");
+    // The hostile templates with limits stay within the same cap: stopped by their limits, not by memory.
+    QTest::newRow("hostile templates with limits") << QStringLiteral("limited") << QStringLiteral("7|Render stopped: ");
 }
 
 void TestRenderLimits::outOfMemory()
@@ -406,10 +414,13 @@ void TestRenderLimits::outOfMemory()
     helper.start(QStringLiteral(OOM_HELPER_BIN), {mode});
     QVERIFY(helper.waitForFinished(120000));
     QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
-    const QStringList lines = QString::fromUtf8(helper.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QStringList lines = QString::fromUtf8(helper.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(helper.exitCode(), 0);
-    QCOMPARE(lines.size(), 3);
-    QVERIFY2(lines.at(0).startsWith(error), qPrintable(lines.at(0)));
+    const qsizetype results = mode == QLatin1String("limited") ? 4 : 1;
+    QCOMPARE(lines.size(), results + 2);
+    for (qsizetype i = 0; i < results; ++i)
+        QVERIFY2(lines.at(i).startsWith(error), qPrintable(lines.at(i)));
+    lines.remove(0, results - 1);
     if (mode == QLatin1String("compile"))
         QVERIFY2(lines.at(0).endsWith(QLatin1String(", big.html")), qPrintable(lines.at(0)));
     // The engine and its other templates go on working.

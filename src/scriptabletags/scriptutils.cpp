@@ -226,7 +226,7 @@ bool isLibraryError(const QJSValue &error)
     if (!error.isError())
         return false;
     const QJSValue code = error.property(errorCodeProperty);
-    return code.isNumber() && code.toInt() > NoError && code.toInt() <= OutOfMemoryError;
+    return code.isNumber() && code.toInt() > NoError && code.toInt() <= PolicyError;
 }
 
 Exception errorFromScript(const QJSValue &error)

@@ -79,6 +79,10 @@ public:
     /// Loads one more tag library and takes in its tags and filters.
     void loadLib(const QString &name);
 
+    /// Where @p token is in the template being compiled, for an exception a
+    /// tag throws about a token other than its own (its closing tag).
+    ErrorPosition tokenPosition(const Token &token) const;
+
     /// Throws InvalidBlockTagError for @p command, naming what @p stopAt expected.
     [[noreturn]] void invalidBlockTag(const Token &token, const QString &command, const QStringList &stopAt);
 

@@ -103,8 +103,11 @@ Exception tooDeepError(int line, const QString &templateName)
 // around it, since enclosing tags let an error that names its place pass unchanged.
 Exception locatedError(const Exception &e, int line, const QString &templateName)
 {
-    return Exception(e.errorCode(), QStringLiteral("%1, line %2, %3")
-                                        .arg(e.message(), QString::number(line), templateName));
+    Exception located(e.errorCode(), QStringLiteral("%1, line %2, %3")
+                                         .arg(e.message(), QString::number(line), templateName));
+    // A position set further in (a stray closing tag in a body) is the more precise one.
+    located.setPosition(e.position());
+    return located;
 }
 
 // A block tag's command, its first word: what section(" ", 0, 0) gives, without splitting the rest.
@@ -153,10 +156,14 @@ public:
     // enclosing tag's factory it passes on unchanged, so that the message names the innermost place only.
     // Kept here rather than as a mark on the exception: a script tag hands errors of its body parse through
     // its script engine, which keeps their code and message and nothing else.
+    // The position goes with it, for the same reason.
     Error m_placedCode = NoError;
     QString m_placedMessage;
-    [[noreturn]] void throwPlaced(const Exception &e);
+    ErrorPosition m_placedPosition;
+    // Throws @p e placed at @p token unless it has a position already.
+    [[noreturn]] void throwPlaced(Exception e, const Token &token);
     bool isPlaced(const Exception &e) const;
+    ErrorPosition positionOf(const Token &token) const;
 
     // The tables as the libraries handed them over, in the order they were
     // opened; a name is looked up from the last one back, so that a later
@@ -263,10 +270,18 @@ QSharedPointer<Filter> ParserPrivate::filter(const QString &name) const
     throw unknownFilterError(name);
 }
 
-void ParserPrivate::throwPlaced(const Exception &e)
+ErrorPosition ParserPrivate::positionOf(const Token &token) const
 {
+    return ErrorPosition(templateName(), token.lineNumber + 1, token.columnNumber);
+}
+
+void ParserPrivate::throwPlaced(Exception e, const Token &token)
+{
+    if (!e.position().isValid())
+        e.setPosition(positionOf(token));
     m_placedCode = e.errorCode();
     m_placedMessage = e.message();
+    m_placedPosition = e.position();
     throw e;
 }
 
@@ -285,8 +300,10 @@ void ParserPrivate::extendNodeList(NodeList &list, Node *node) const
 NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
 {
     Q_Q(Parser);
-    if (m_depth > maxNestingDepth)
-        throwPlaced(tooDeepError(m_next > 0 ? m_tokens.at(m_next - 1).lineNumber : 0, templateName()));
+    if (m_depth > maxNestingDepth) {
+        const Token opening = m_next > 0 ? m_tokens.at(m_next - 1) : Token();
+        throwPlaced(tooDeepError(opening.lineNumber, templateName()), opening);
+    }
     struct DepthScope {
         int &depth;
         explicit DepthScope(int &d)
@@ -303,6 +320,7 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
         const Token token = m_tokens.at(m_next++);
 
         if (token.tokenType == TextToken) {
+            // Text holds no error, so its node needs no position.
             extendNodeList(nodeList, new TextNode(token.content, parent));
             continue;
         }
@@ -312,15 +330,16 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
                 // The text after the tag shows where it is; nothing follows a
                 // final tag under smart trim, and then nothing is shown.
                 const QString next = m_next < m_tokens.size() ? m_tokens.at(m_next++).content : QString();
-                throwPlaced(emptyVariableError(next, token.lineNumber, templateName()));
+                throwPlaced(emptyVariableError(next, token.lineNumber, templateName()), token);
             }
             // The node copies the expression from the one made here, without a default-made one to assign to.
             Node *node = nullptr;
             try {
                 node = new VariableNode(FilterExpression(token.content, q), parent);
             } catch (const Exception &e) {
-                throwPlaced(locatedError(e, token.lineNumber, templateName()));
+                throwPlaced(locatedError(e, token.lineNumber, templateName()), token);
             }
+            node->setSourcePosition(token.lineNumber + 1, token.columnNumber);
             extendNodeList(nodeList, node);
             continue;
         }
@@ -332,7 +351,7 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
             return nodeList;
         }
         if (command.isEmpty())
-            throwPlaced(emptyBlockTagError(token.content, token.lineNumber, templateName()));
+            throwPlaced(emptyBlockTagError(token.content, token.lineNumber, templateName()), token);
 
         AbstractNodeFactory *factory = nodeFactory(command);
         if (!factory)
@@ -341,13 +360,18 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
         Node *node = nullptr;
         try {
             node = factory->getNode(token.content, q);
-        } catch (const Exception &e) {
-            if (isPlaced(e))
+        } catch (Exception &e) {
+            if (isPlaced(e)) {
+                // A script tag's body hands errors on without their position.
+                if (!e.position().isValid())
+                    e.setPosition(m_placedPosition);
                 throw;
-            throwPlaced(locatedError(e, token.lineNumber, templateName()));
+            }
+            throwPlaced(locatedError(e, token.lineNumber, templateName()), token);
         }
         if (!node)
-            throwPlaced(nullNodeError(command, token.lineNumber, templateName()));
+            throwPlaced(nullNodeError(command, token.lineNumber, templateName()), token);
+        node->setSourcePosition(token.lineNumber + 1, token.columnNumber);
         node->setParent(parent);
         extendNodeList(nodeList, node);
     }
@@ -361,8 +385,12 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
 void ParserPrivate::takeBareTag(const QString &tag)
 {
     const Token token = m_tokens.at(m_next++);
-    if (token.content != tag)
-        throw closingTagArgumentsError(tag, token.content);
+    if (token.content != tag) {
+        // The closing tag is at fault, not the tag it closes.
+        Exception e = closingTagArgumentsError(tag, token.content);
+        e.setPosition(positionOf(token));
+        throw e;
+    }
 }
 
 Parser::Parser(const QList<Token> &tokenList, QObject *parent)
@@ -484,9 +512,18 @@ void Parser::loadLib(const QString &name)
         d->openLibrary(library);
 }
 
+ErrorPosition Parser::tokenPosition(const Token &token) const
+{
+    Q_D(const Parser);
+    return d->positionOf(token);
+}
+
 void Parser::invalidBlockTag(const Token &token, const QString &command, const QStringList &stopAt)
 {
-    if (stopAt.isEmpty())
-        throw unknownTagError(token.lineNumber, command);
-    throw unexpectedTagError(token.lineNumber, command, stopAt);
+    Q_D(Parser);
+    Exception e = stopAt.isEmpty() ? unknownTagError(token.lineNumber, command)
+                                   : unexpectedTagError(token.lineNumber, command, stopAt);
+    // A stray closing tag is the fault, whatever the tag around it.
+    e.setPosition(d->positionOf(token));
+    throw e;
 }

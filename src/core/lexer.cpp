@@ -67,6 +67,38 @@ inline bool isSpace(char16_t c)
     return QChar::isSpace(c);
 }
 
+// What the white-space markers remove: spaces, tabs and line breaks, not the other Unicode spaces (a no-break
+// space in HTML is content).
+inline bool isTrimmedSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v';
+}
+
+// The inside of a tag, between its two-character opener and closer, without its white-space markers: a '-'
+// right after the opener removes the white space in front of the tag, one right before the closer the white
+// space after it. In a variable tag the marker must stand apart from the expression, so that {{-1}} is -1.
+struct TagInside {
+    QStringView content;
+    bool trimBefore = false;
+    bool trimAfter = false;
+};
+
+TagInside insideOf(QStringView inner, QChar kind)
+{
+    TagInside tag;
+    const bool spaced = kind == u'{';
+    if (inner.startsWith(u'-') && (!spaced || (inner.size() > 1 && isTrimmedSpace(inner.at(1))))) {
+        tag.trimBefore = true;
+        inner = inner.mid(1);
+    }
+    if (inner.endsWith(u'-') && (!spaced || (inner.size() > 1 && isTrimmedSpace(inner.at(inner.size() - 2))))) {
+        tag.trimAfter = true;
+        inner.chop(1);
+    }
+    tag.content = inner.trimmed();
+    return tag;
+}
+
 // The closing tag of a verbatim body that @p content opens, or nothing when it opens none.
 QString verbatimEnd(const QString &content)
 {
@@ -151,9 +183,15 @@ bool Lexer::closesVerbatim() const
 {
     if (m_templateString.at(m_startSyntaxPosition) != u'%')
         return false;
+    return insideOf(tagInner(), u'%').content.toString().simplified() == m_verbatimEnd;
+}
+
+// Between the two-character opener and the two-character closer of the tag the marks describe.
+QStringView Lexer::tagInner() const
+{
     const qsizetype length = m_endSyntaxPosition - m_startSyntaxPosition - 3;
-    return QStringView(m_templateString).mid(m_startSyntaxPosition + 1, qMax<qsizetype>(0, length)).toString().simplified()
-        == m_verbatimEnd;
+    Q_ASSERT(length >= 0);
+    return QStringView(m_templateString).mid(m_startSyntaxPosition + 1, qMax<qsizetype>(0, length));
 }
 
 void Lexer::finalizeToken(qsizetype nextPosition, bool processSyntax)
@@ -171,15 +209,33 @@ void Lexer::finalizeToken(qsizetype nextPosition, bool processSyntax)
     text.tokenType = TextToken;
     text.lineNumber = m_lineCount;
     text.columnNumber = column;
-    text.content = m_templateString.mid(m_textStart, qMax<qsizetype>(0, nextPosition - m_textStart));
-    m_tokens.append(std::move(text));
+    QStringView textView = QStringView(m_templateString).mid(m_textStart, qMax<qsizetype>(0, nextPosition - m_textStart));
+    if (m_trimNextText) {
+        while (!textView.isEmpty() && isTrimmedSpace(textView.front()))
+            textView = textView.mid(1);
+        m_trimNextText = false;
+    }
     m_textStart = nextPosition;
 
-    if (!processSyntax)
+    if (!processSyntax) {
+        text.content = textView.toString();
+        m_tokens.append(std::move(text));
         return;
+    }
+
+    // The markers work on the text as smart trim left it, so that what either removes is gone; the state
+    // machine has decided about smart trim from the text as written.
+    const QChar kind = m_templateString.at(m_startSyntaxPosition);
+    const TagInside inside = insideOf(tagInner(), kind);
+    if (inside.trimBefore) {
+        while (!textView.isEmpty() && isTrimmedSpace(textView.back()))
+            textView.chop(1);
+    }
+    m_trimNextText = inside.trimAfter;
+    text.content = textView.toString();
+    m_tokens.append(std::move(text));
 
     m_textStart = m_endSyntaxPosition;
-    const QChar kind = m_templateString.at(m_startSyntaxPosition);
     if (kind == u'#')
         return; // comments leave no token
 
@@ -187,10 +243,7 @@ void Lexer::finalizeToken(qsizetype nextPosition, bool processSyntax)
     tag.tokenType = kind == u'{' ? VariableToken : BlockToken;
     tag.lineNumber = m_lineCount;
     tag.columnNumber = column;
-    // Between the two-character opener and the two-character closer.
-    const qsizetype length = m_endSyntaxPosition - m_startSyntaxPosition - 3;
-    Q_ASSERT(length >= 0);
-    tag.content = QStringView(m_templateString).mid(m_startSyntaxPosition + 1, qMax<qsizetype>(0, length)).trimmed().toString();
+    tag.content = inside.content.toString();
     if (tag.tokenType == BlockToken)
         m_verbatimEnd = m_verbatimEnd.isEmpty() ? verbatimEnd(tag.content) : QString();
     m_tokens.append(std::move(tag));
@@ -206,6 +259,7 @@ QList<Token> Lexer::tokenize(bool smartTrim)
     m_columnIndex = 0;
     m_column = 1;
     m_verbatimEnd.clear();
+    m_trimNextText = false;
     clearMarkers();
 
     const char16_t *const data = reinterpret_cast<const char16_t *>(m_templateString.constData());

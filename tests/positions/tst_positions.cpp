@@ -22,11 +22,8 @@ QString describe(const ErrorPosition &p)
 {
     QString text = p.toString();
     const QList<ErrorPosition::Step> chain = p.chain();
-    for (const ErrorPosition::Step &step : chain) {
-        text += step.kind == ErrorPosition::IncludedFrom ? QStringLiteral(" included from ")
-                                                         : QStringLiteral(" extended by ");
-        text += QStringLiteral("%1:%2:%3").arg(step.templateName).arg(step.line).arg(step.column);
-    }
+    for (const ErrorPosition::Step &step : chain)
+        text += u' ' + step.toString();
     return text;
 }
 

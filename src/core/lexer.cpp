@@ -209,16 +209,18 @@ void Lexer::finalizeToken(qsizetype nextPosition, bool processSyntax)
     text.tokenType = TextToken;
     text.lineNumber = m_lineCount;
     text.columnNumber = column;
-    QStringView textView = QStringView(m_templateString).mid(m_textStart, qMax<qsizetype>(0, nextPosition - m_textStart));
+    // Cut by position, so that a text that is the whole template shares its data.
+    qsizetype start = m_textStart;
+    qsizetype end = qMax(start, nextPosition);
     if (m_trimNextText) {
-        while (!textView.isEmpty() && isTrimmedSpace(textView.front()))
-            textView = textView.mid(1);
+        while (start < end && isTrimmedSpace(m_templateString.at(start)))
+            ++start;
         m_trimNextText = false;
     }
     m_textStart = nextPosition;
 
     if (!processSyntax) {
-        text.content = textView.toString();
+        text.content = m_templateString.mid(start, end - start);
         m_tokens.append(std::move(text));
         return;
     }
@@ -228,11 +230,11 @@ void Lexer::finalizeToken(qsizetype nextPosition, bool processSyntax)
     const QChar kind = m_templateString.at(m_startSyntaxPosition);
     const TagInside inside = insideOf(tagInner(), kind);
     if (inside.trimBefore) {
-        while (!textView.isEmpty() && isTrimmedSpace(textView.back()))
-            textView.chop(1);
+        while (end > start && isTrimmedSpace(m_templateString.at(end - 1)))
+            --end;
     }
     m_trimNextText = inside.trimAfter;
-    text.content = textView.toString();
+    text.content = m_templateString.mid(start, end - start);
     m_tokens.append(std::move(text));
 
     m_textStart = m_endSyntaxPosition;

@@ -144,20 +144,20 @@ void Lexer::markNewline()
 }
 
 // The 1-based column of @p position on the current line, in code points: the second half of a surrogate pair
-// does not count.
+// does not count. (A stray low surrogate, which only text built by hand can hold, does not count either.)
 int Lexer::columnAt(qsizetype position)
 {
     if (m_columnIndex < m_lineStart || m_columnIndex > position) {
         m_columnIndex = m_lineStart;
-        m_column = 1;
+        m_lowSurrogates = 0;
     }
     const char16_t *const data = reinterpret_cast<const char16_t *>(m_templateString.constData());
-    for (; m_columnIndex < position; ++m_columnIndex) {
-        if (!(QChar::isLowSurrogate(data[m_columnIndex]) && m_columnIndex > m_lineStart
-              && QChar::isHighSurrogate(data[m_columnIndex - 1])))
-            ++m_column;
-    }
-    return m_column;
+    qsizetype lowSurrogates = m_lowSurrogates;
+    for (qsizetype i = m_columnIndex; i < position; ++i)
+        lowSurrogates += QChar::isLowSurrogate(data[i]);
+    m_lowSurrogates = lowSurrogates;
+    m_columnIndex = position;
+    return int(position - m_lineStart - lowSurrogates + 1);
 }
 
 // Cuts the pending text, and the tag after it when the marks describe one
@@ -259,7 +259,7 @@ QList<Token> Lexer::tokenize(bool smartTrim)
     m_textStart = 0;
     m_lineStart = 0;
     m_columnIndex = 0;
-    m_column = 1;
+    m_lowSurrogates = 0;
     m_verbatimEnd.clear();
     m_trimNextText = false;
     clearMarkers();

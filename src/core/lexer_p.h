@@ -56,7 +56,7 @@ private:
     // read once.
     qsizetype m_lineStart = 0;
     qsizetype m_columnIndex = 0;
-    int m_column = 1;
+    qsizetype m_lowSurrogates = 0; // on the current line, before m_columnIndex
     // Inside a verbatim body: the content of the tag that ends it ("endverbatim" or "endverbatim name").
     QString m_verbatimEnd;
     // The last tag ended in a white-space marker: the text after it loses its leading white space.

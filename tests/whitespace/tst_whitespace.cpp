@@ -58,6 +58,7 @@ void TestWhitespace::markers_data()
     // Markers inside a verbatim body are its content; on its own tags they work.
     plain("verbatim body", "{% verbatim %} {{- v -}} {%- x %}{% endverbatim %}", " {{- v -}} {%- x %}");
     plain("verbatim tags", "a {%- verbatim -%} b {%- endverbatim -%} c", "abc");
+    plain("comment block", "a {%- comment %} x {{- v -}} {% endcomment -%} b", "ab");
     // CRLF goes as a whole.
     plain("CRLF", "a\r\n{%- if t -%}\r\nb\r\n{%- endif %}\r\n", "ab\r\n");
 

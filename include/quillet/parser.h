@@ -85,6 +85,10 @@ public:
     /// libraries against it; a tag that loads templates checks TemplatePolicy::checkTemplateLoads().
     const TemplatePolicy &templatePolicy() const;
 
+    /// Where @p token is in the template being compiled, for an exception a
+    /// tag throws about a token other than its own (its closing tag).
+    ErrorPosition tokenPosition(const Token &token) const;
+
     /// Throws InvalidBlockTagError for @p command, naming what @p stopAt expected.
     [[noreturn]] void invalidBlockTag(const Token &token, const QString &command, const QStringList &stopAt);
 

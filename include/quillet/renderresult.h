@@ -2,6 +2,7 @@
 #ifndef QUILLET_RENDERRESULT_H
 #define QUILLET_RENDERRESULT_H
 
+#include <quillet/errorposition.h>
 #include <quillet/exception.h>
 #include <quillet/quillet_export.h>
 
@@ -23,8 +24,8 @@ class QUILLET_EXPORT RenderResult
 public:
     /// A render that succeeded.
     RenderResult();
-    /// A render that failed with @p error and @p errorString.
-    RenderResult(Error error, const QString &errorString);
+    /// A render that failed with @p error and @p errorString, at @p position when it is known.
+    RenderResult(Error error, const QString &errorString, const ErrorPosition &position = ErrorPosition());
     RenderResult(const RenderResult &other);
     RenderResult &operator=(const RenderResult &other);
     ~RenderResult();
@@ -33,6 +34,9 @@ public:
     Error error() const;
     /// The message of the failure, or an empty string.
     QString errorString() const;
+    /// Where the failure happened: the tag or variable that holds it, and the templates that led there. Invalid
+    /// when the render succeeded or the place is not known.
+    ErrorPosition errorPosition() const;
     /// Whether the render failed.
     bool hasError() const;
 

@@ -26,6 +26,9 @@ public:
     void setTemplatePolicy(const Quillet::TemplatePolicy &policy) { m_policy = policy; }
 
 private:
+    // Sets @p rendered once the template to render is known, for the chain of an error.
+    void renderIncluded(Quillet::OutputStream *stream, Quillet::Context *c, const Quillet::TemplateImpl **rendered) const;
+
     Quillet::TemplatePolicy m_policy;
     Quillet::FilterExpression m_name;
     QString m_expressionText;

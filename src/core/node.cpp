@@ -69,15 +69,55 @@ void writeInteger(OutputStream *stream, const QVariant &input, bool autoEscape)
 
 } // namespace
 
-// Neither a node nor a factory has private state yet: d_ptr stays null, which saves an allocation per node
-// and per factory of every compilation.
+namespace Quillet
+{
+// Where the node's tag starts, for error positions.
+class NodePrivate
+{
+public:
+    int line = 0;
+    int column = 0;
+};
+} // namespace Quillet
+
 Node::Node(QObject *parent)
     : QObject(parent)
-    , d_ptr(nullptr)
+    , d_ptr(new NodePrivate)
 {
 }
 
-Node::~Node() = default;
+Node::~Node()
+{
+    delete d_ptr;
+}
+
+int Node::sourceLine() const
+{
+    Q_D(const Node);
+    return d->line;
+}
+
+int Node::sourceColumn() const
+{
+    Q_D(const Node);
+    return d->column;
+}
+
+void Node::setSourcePosition(int line, int column)
+{
+    Q_D(Node);
+    d->line = line;
+    d->column = column;
+}
+
+ErrorPosition Node::sourcePosition() const
+{
+    Q_D(const Node);
+    if (d->line <= 0)
+        return ErrorPosition();
+    const TemplateImpl *t = containerTemplate();
+    return ErrorPosition(t ? t->objectName() : QString(), d->line, d->column);
+}
 
 bool Node::mustBeFirst()
 {
@@ -223,8 +263,8 @@ void NodeList::render(OutputStream *stream, Context *c) const
     const RenderDepthScope depth;
     RenderBudget *budget = RenderBudget::current();
     for (const Node *node : *this) {
-        // The handlers cost nothing until something throws; the innermost list that knows its node's line
-        // names the place.
+        // The handlers cost nothing until something throws. The innermost node with a position places the
+        // error; the lists around it pass it on unchanged.
         try {
             if (budget)
                 budget->countNode();
@@ -233,6 +273,10 @@ void NodeList::render(OutputStream *stream, Context *c) const
             throwPlaced(e, node);
         } catch (const std::bad_alloc &) {
             throwOutOfMemory(node);
+        } catch (Exception &e) {
+            if (!e.position().isValid())
+                e.setPosition(node->sourcePosition());
+            throw;
         }
     }
 }
@@ -266,6 +310,8 @@ void VariableNode::render(OutputStream *stream, Context *c) const
 
 // AbstractNodeFactory
 
+// A factory has no private state yet: d_ptr stays null, which saves an allocation per factory of every
+// compilation.
 AbstractNodeFactory::AbstractNodeFactory(QObject *parent)
     : QObject(parent)
     , d_ptr(nullptr)

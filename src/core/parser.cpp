@@ -106,8 +106,11 @@ Exception tooDeepError(int line, const QString &templateName)
 // around it, since enclosing tags let an error that names its place pass unchanged.
 Exception locatedError(const Exception &e, int line, const QString &templateName)
 {
-    return Exception(e.errorCode(), QStringLiteral("%1, line %2, %3")
-                                        .arg(e.message(), QString::number(line), templateName));
+    Exception located(e.errorCode(), QStringLiteral("%1, line %2, %3")
+                                         .arg(e.message(), QString::number(line), templateName));
+    // A position set further in (a stray closing tag in a body) is the more precise one.
+    located.setPosition(e.position());
+    return located;
 }
 
 // A block tag's command, its first word: what section(" ", 0, 0) gives, without splitting the rest.
@@ -155,11 +158,14 @@ public:
     // The last error thrown with its place (", line N, name") in the message. When it surfaces from an
     // enclosing tag's factory it passes on unchanged, so that the message names the innermost place only.
     // Kept here rather than as a mark on the exception: a script tag hands errors of its body parse through
-    // its script engine, which keeps their code and message and nothing else.
+    // its script engine, which keeps their code and message and nothing else (and the position, which it
+    // carries along for us).
     Error m_placedCode = NoError;
     QString m_placedMessage;
-    [[noreturn]] void throwPlaced(const Exception &e);
+    // Throws @p e placed at @p token unless it has a position already.
+    [[noreturn]] void throwPlaced(Exception e, const Token &token);
     bool isPlaced(const Exception &e) const;
+    ErrorPosition positionOf(const Token &token) const;
 
     // The tables as the libraries handed them over, in the order they were
     // opened; a name is looked up from the last one back, so that a later
@@ -280,8 +286,15 @@ QSharedPointer<Filter> ParserPrivate::filter(const QString &name) const
     throw unknownFilterError(name);
 }
 
-void ParserPrivate::throwPlaced(const Exception &e)
+ErrorPosition ParserPrivate::positionOf(const Token &token) const
 {
+    return ErrorPosition(templateName(), token.lineNumber + 1, token.columnNumber);
+}
+
+void ParserPrivate::throwPlaced(Exception e, const Token &token)
+{
+    if (!e.position().isValid())
+        e.setPosition(positionOf(token));
     m_placedCode = e.errorCode();
     m_placedMessage = e.message();
     throw e;
@@ -302,8 +315,10 @@ void ParserPrivate::extendNodeList(NodeList &list, Node *node) const
 NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
 {
     Q_Q(Parser);
-    if (m_depth > maxNestingDepth)
-        throwPlaced(tooDeepError(m_next > 0 ? m_tokens.at(m_next - 1).lineNumber : 0, templateName()));
+    if (m_depth > maxNestingDepth) {
+        const Token opening = m_next > 0 ? m_tokens.at(m_next - 1) : Token();
+        throwPlaced(tooDeepError(opening.lineNumber, templateName()), opening);
+    }
     struct DepthScope {
         int &depth;
         explicit DepthScope(int &d)
@@ -321,6 +336,7 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
             const Token token = m_tokens.at(m_next++);
 
             if (token.tokenType == TextToken) {
+                // Text holds no error, so its node needs no position; its line still names where a limit stopped.
                 Node *node = new TextNode(token.content, parent);
                 m_nodeLines.emplace_back(node, token.lineNumber);
                 extendNodeList(nodeList, node);
@@ -332,15 +348,16 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
                     // The text after the tag shows where it is; nothing follows a
                     // final tag under smart trim, and then nothing is shown.
                     const QString next = m_next < m_tokens.size() ? m_tokens.at(m_next++).content : QString();
-                    throwPlaced(emptyVariableError(next, token.lineNumber, templateName()));
+                    throwPlaced(emptyVariableError(next, token.lineNumber, templateName()), token);
                 }
                 // The node copies the expression from the one made here, without a default-made one to assign to.
                 Node *node = nullptr;
                 try {
                     node = new VariableNode(FilterExpression(token.content, q), parent);
                 } catch (const Exception &e) {
-                    throwPlaced(locatedError(e, token.lineNumber, templateName()));
+                    throwPlaced(locatedError(e, token.lineNumber, templateName()), token);
                 }
+                node->setSourcePosition(token.lineNumber + 1, token.columnNumber);
                 m_nodeLines.emplace_back(node, token.lineNumber);
                 extendNodeList(nodeList, node);
                 continue;
@@ -353,7 +370,7 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
                 return nodeList;
             }
             if (command.isEmpty())
-                throwPlaced(emptyBlockTagError(token.content, token.lineNumber, templateName()));
+                throwPlaced(emptyBlockTagError(token.content, token.lineNumber, templateName()), token);
 
             AbstractNodeFactory *factory = nodeFactory(command);
             if (!factory)
@@ -363,21 +380,32 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
             try {
                 m_policy.check(TemplatePolicy::Tags, command);
                 node = factory->getNode(token.content, q);
-            } catch (const Exception &e) {
+            } catch (Exception &e) {
+                // Nothing else compiled here lies outside this template: a position elsewhere is in a script
+                // library, which this tag loaded or ran.
+                const ErrorPosition position = e.position();
+                if (position.isValid() && position.chain().isEmpty() && position.templateName() != templateName()) {
+                    e.appendPositionStep(command == QLatin1String("load") ? ErrorPosition::LoadedBy
+                                                                          : ErrorPosition::CalledFrom,
+                                         templateName(), token.lineNumber + 1, token.columnNumber);
+                }
                 if (isPlaced(e))
                     throw;
-                throwPlaced(locatedError(e, token.lineNumber, templateName()));
+                throwPlaced(locatedError(e, token.lineNumber, templateName()), token);
             }
             if (!node)
-                throwPlaced(nullNodeError(command, token.lineNumber, templateName()));
+                throwPlaced(nullNodeError(command, token.lineNumber, templateName()), token);
+            node->setSourcePosition(token.lineNumber + 1, token.columnNumber);
             node->setParent(parent);
             m_nodeLines.emplace_back(node, token.lineNumber);
             extendNodeList(nodeList, node);
         }
     } catch (const std::bad_alloc &) {
         // The allocation that failed was never made, so the message has room.
+        const Token current = m_next > 0 ? m_tokens.at(m_next - 1) : Token();
         throwPlaced(locatedError(Exception(OutOfMemoryError, QStringLiteral("Out of memory while compiling")),
-                                 m_next > 0 ? m_tokens.at(m_next - 1).lineNumber : 0, templateName()));
+                                 current.lineNumber, templateName()),
+                    current);
     }
 
     if (!stopAt.isEmpty())
@@ -389,8 +417,12 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
 void ParserPrivate::takeBareTag(const QString &tag)
 {
     const Token token = m_tokens.at(m_next++);
-    if (token.content != tag)
-        throw closingTagArgumentsError(tag, token.content);
+    if (token.content != tag) {
+        // The closing tag is at fault, not the tag it closes.
+        Exception e = closingTagArgumentsError(tag, token.content);
+        e.setPosition(positionOf(token));
+        throw e;
+    }
 }
 
 Parser::Parser(const QList<Token> &tokenList, QObject *parent)
@@ -524,9 +556,18 @@ const TemplatePolicy &Parser::templatePolicy() const
     return d->m_policy;
 }
 
+ErrorPosition Parser::tokenPosition(const Token &token) const
+{
+    Q_D(const Parser);
+    return d->positionOf(token);
+}
+
 void Parser::invalidBlockTag(const Token &token, const QString &command, const QStringList &stopAt)
 {
-    if (stopAt.isEmpty())
-        throw unknownTagError(token.lineNumber, command);
-    throw unexpectedTagError(token.lineNumber, command, stopAt);
+    Q_D(Parser);
+    Exception e = stopAt.isEmpty() ? unknownTagError(token.lineNumber, command)
+                                   : unexpectedTagError(token.lineNumber, command, stopAt);
+    // A stray closing tag is the fault, whatever the tag around it.
+    e.setPosition(d->positionOf(token));
+    throw e;
 }

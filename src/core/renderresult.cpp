@@ -9,6 +9,7 @@ class RenderResultData : public QSharedData
 public:
     Error error = NoError;
     QString errorString;
+    ErrorPosition position;
 };
 
 } // namespace Quillet
@@ -30,11 +31,12 @@ RenderResult::RenderResult()
 {
 }
 
-RenderResult::RenderResult(Error error, const QString &errorString)
+RenderResult::RenderResult(Error error, const QString &errorString, const ErrorPosition &position)
     : d(new RenderResultData)
 {
     d->error = error;
     d->errorString = errorString;
+    d->position = position;
 }
 
 RenderResult::RenderResult(const RenderResult &other) = default;
@@ -51,6 +53,11 @@ QString RenderResult::errorString() const
     return d->errorString;
 }
 
+ErrorPosition RenderResult::errorPosition() const
+{
+    return d->position;
+}
+
 bool RenderResult::hasError() const
 {
     return d->error != NoError;
@@ -58,5 +65,6 @@ bool RenderResult::hasError() const
 
 bool RenderResult::operator==(const RenderResult &other) const
 {
-    return d == other.d || (d->error == other.d->error && d->errorString == other.d->errorString);
+    return d == other.d || (d->error == other.d->error && d->errorString == other.d->errorString
+                                && d->position == other.d->position);
 }

@@ -62,7 +62,7 @@ public:
     static RenderResult failure(const Exception &e)
     {
         qCDebug(lcTemplate) << e.message();
-        return RenderResult(e.errorCode(), e.message());
+        return RenderResult(e.errorCode(), e.message(), e.position());
     }
 
     // The message is built with care: memory has just run out. Only the plain text is tried when even the template's
@@ -250,8 +250,10 @@ void Quillet::throwPlaced(const UnplacedRenderError &e, const Node *node)
     const int line = nodeLine(node);
     if (line < 0)
         throw e;
-    throw Exception(e.errorCode(), QStringLiteral("%1, line %2, %3")
-                                       .arg(e.message(), QString::number(line), node->containerTemplate()->objectName()));
+    Exception placed(e.errorCode(), QStringLiteral("%1, line %2, %3")
+                                        .arg(e.message(), QString::number(line), node->containerTemplate()->objectName()));
+    placed.setPosition(node->sourcePosition());
+    throw placed;
 }
 
 void Quillet::throwOutOfMemory(const Node *node)
@@ -281,6 +283,12 @@ QString TemplateImpl::errorString() const
 {
     Q_D(const TemplateImpl);
     return d->recorded().errorString();
+}
+
+ErrorPosition TemplateImpl::errorPosition() const
+{
+    Q_D(const TemplateImpl);
+    return d->recorded().errorPosition();
 }
 
 Engine *TemplateImpl::engine() const

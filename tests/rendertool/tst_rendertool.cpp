@@ -162,11 +162,29 @@ void TestRenderTool::cases_data()
         << QStringLiteral("quillet-render: nope.html: TagSyntaxError \\(6\\): Template not found, nope.html\n");
     QTest::newRow("template error")
         << QStringList{d, tpl, QStringLiteral("broken.html")} << 1 << QString()
-        << QStringLiteral("quillet-render: broken.html: UnknownFilterError \\(5\\): Unknown filter: nosuchfilter, "
+        << QStringLiteral("broken.html:1:2: Unknown filter: nosuchfilter, line 0, broken.html\n"
+                          "a\\{\\{ 5\\|nosuchfilter \\}\\}\n"
+                          " \\^\n"
+                          "quillet-render: broken.html: UnknownFilterError \\(5\\): Unknown filter: nosuchfilter, "
                           "line 0, broken.html\n");
+    // The caret copies tabs and counts a character outside the BMP once.
+    QTest::newRow("caret after a tab and wide characters")
+        << QStringList{QStringLiteral("-e"), QString::fromUtf8("x\n\t\xf0\x9f\x98\x80\xc3\xa9{{ }}")} << 1 << QString()
+        << QString::fromUtf8("<string>:2:4: Empty variable before \"\", line 1, <string>\n\t\xf0\x9f\x98\x80\xc3\xa9\\{\\{ \\}\\}\n"
+                             "\t  \\^\nquillet-render: [^\n]+\n");
+    // The place first, the source line with a caret, then the chain.
+    QTest::newRow("error in an included template")
+        << QStringList{d, tpl, QStringLiteral("including.html")} << 1 << QStringLiteral("Top\n\t")
+        << QStringLiteral("broken.html:1:2: 'include' could not load 'broken.html': Unknown filter: nosuchfilter, "
+                          "line 0, broken.html\n"
+                          "a\\{\\{ 5\\|nosuchfilter \\}\\}\n"
+                          " \\^\n"
+                          "  included from including.html:2:2\n"
+                          "quillet-render: including.html: UnknownFilterError \\(5\\): [^\n]+\n");
     QTest::newRow("empty variable")
         << QStringList{QStringLiteral("-e"), QStringLiteral("{{ }}")} << 1 << QString()
-        << QStringLiteral("quillet-render: <string>: EmptyVariableError \\(1\\): Empty variable before \"\", "
+        << QStringLiteral("<string>:1:1: Empty variable before \"\", line 0, <string>\n\\{\\{ \\}\\}\n\\^\n"
+                          "quillet-render: <string>: EmptyVariableError \\(1\\): Empty variable before \"\", "
                           "line 0, <string>\n");
     // A missing library adds where the engine looked: the -p paths first, then the built-in ones.
     const QStringList plugins{QStringLiteral("-p"), QStringLiteral("/x/a"), QStringLiteral("-p"), QStringLiteral("/x/b")};
@@ -179,7 +197,8 @@ void TestRenderTool::cases_data()
             + searched;
     QTest::newRow("unknown library of a load tag")
         << plugins + QStringList{QStringLiteral("-e"), QStringLiteral("{% load nosuchlib %}")} << 1 << QString()
-        << QStringLiteral("quillet-render: <string>: TagSyntaxError \\(6\\): Plugin library 'nosuchlib' not found\\., "
+        << QStringLiteral("<string>:1:1: [^\n]+\n[^\n]+\n\\^\n"
+                          "quillet-render: <string>: TagSyntaxError \\(6\\): Plugin library 'nosuchlib' not found\\., "
                           "line 0, <string>\n")
             + searched;
     // Limits: the output up to the stop stays on standard output.
@@ -189,7 +208,8 @@ void TestRenderTool::cases_data()
         counted += QString::number(i);
     QTest::newRow("max-output") << QStringList{QStringLiteral("--max-output"), QStringLiteral("10"), QStringLiteral("-e"), loop}
                                 << 1 << QStringLiteral("0123456789")
-                                << QStringLiteral("quillet-render: <string>: RenderLimitError \\(7\\): Render stopped: output limit "
+                                << QStringLiteral("[^\n]+:\\d+:\\d+: [^\n]+\n[^\n]*\n *\\^\n"
+                          "quillet-render: <string>: RenderLimitError \\(7\\): Render stopped: output limit "
                                                   "of 10 characters reached, line 0, <string>\n");
     // Three nodes around the loop and three in its body: text before and after each tag, empty ones included.
     QTest::newRow("max-iterations and max-nodes, reached")
@@ -198,13 +218,15 @@ void TestRenderTool::cases_data()
         << 0 << counted << QString();
     QTest::newRow("max-nodes") << QStringList{QStringLiteral("--max-nodes"), QStringLiteral("4"), QStringLiteral("-e"), loop}
                                << 1 << QStringLiteral("0")
-                               << QStringLiteral("quillet-render: <string>: RenderLimitError \\(7\\): Render stopped: node limit "
+                               << QStringLiteral("[^\n]+:\\d+:\\d+: [^\n]+\n[^\n]*\n *\\^\n"
+                          "quillet-render: <string>: RenderLimitError \\(7\\): Render stopped: node limit "
                                                  "of 4 rendered nodes reached, line 0, <string>\n");
     QTest::newRow("timeout") << QStringList{QStringLiteral("--timeout"), QStringLiteral("0.1"), QStringLiteral("-e"),
                                             QStringLiteral("{% range 1000000 as i %}{% range 1000000 as j %}{% endrange %}"
                                                            "{% endrange %}")}
                              << 1 << QString()
-                             << QStringLiteral("quillet-render: <string>: RenderLimitError \\(7\\): Render stopped: time limit "
+                             << QStringLiteral("[^\n]+:\\d+:\\d+: [^\n]+\n[^\n]*\n *\\^\n"
+                          "quillet-render: <string>: RenderLimitError \\(7\\): Render stopped: time limit "
                                                "of 100 ms reached, line 0, <string>\n");
     QTest::newRow("bad max-iterations") << QStringList{QStringLiteral("--max-iterations"), QStringLiteral("-1"), QStringLiteral("x")}
                                         << 2 << QString() << QStringLiteral("quillet-render: --max-iterations expects a number of 0 or more: -1\n.*");
@@ -214,7 +236,8 @@ void TestRenderTool::cases_data()
     QTest::newRow("quoted library message")
         << QStringList{QStringLiteral("-e"), QStringLiteral("{% now \"Plugin library 'x' not found.\" a b %}")} << 1
         << QString()
-        << QStringLiteral("quillet-render: <string>: TagSyntaxError \\(6\\): 'now' statements [^\n]+\n");
+        << QStringLiteral("<string>:1:1: [^\n]+\n[^\n]+\n\\^\n"
+                          "quillet-render: <string>: TagSyntaxError \\(6\\): 'now' statements [^\n]+\n");
     // --untrusted on templates written to get past it.
     const QStringList untrusted{QStringLiteral("--untrusted"), d, data(QStringLiteral("hostile"))};
     QTest::newRow("untrusted: a page within the profile")
@@ -222,30 +245,36 @@ void TestRenderTool::cases_data()
         << QStringLiteral("Hello &lt;Ada&gt;: [&lt;Ada&gt;]\n") << QString();
     QTest::newRow("untrusted: script dropped among the templates")
         << untrusted + QStringList{QStringLiteral("script.html")} << 1 << QString()
-        << QStringLiteral("quillet-render: script.html: PolicyError \\(11\\): Template policy 'untrusted' denies the "
+        << QStringLiteral("[^\n]+:\\d+:\\d+: [^\n]+\n[^\n]*\n *\\^\n"
+                          "quillet-render: script.html: PolicyError \\(11\\): Template policy 'untrusted' denies the "
                           "library 'dropped', line 0, script.html\n");
     QTest::newRow("untrusted: the script tag library by name")
         << QStringList{QStringLiteral("--untrusted"), QStringLiteral("-e"), QStringLiteral("{% load quillet_scriptabletags %}")}
         << 1 << QString()
-        << QStringLiteral("quillet-render: <string>: PolicyError \\(11\\): Template policy 'untrusted' denies the "
+        << QStringLiteral("[^\n]+:\\d+:\\d+: [^\n]+\n[^\n]*\n *\\^\n"
+                          "quillet-render: <string>: PolicyError \\(11\\): Template policy 'untrusted' denies the "
                           "library 'quillet_scriptabletags', line 0, <string>\n");
     QTest::newRow("untrusted: a library outside the standard ones")
         << untrusted + QStringList{QStringLiteral("plugin.html")} << 1 << QString()
-        << QStringLiteral("quillet-render: plugin.html: PolicyError \\(11\\): Template policy 'untrusted' denies the "
+        << QStringLiteral("[^\n]+:\\d+:\\d+: [^\n]+\n[^\n]*\n *\\^\n"
+                          "quillet-render: plugin.html: PolicyError \\(11\\): Template policy 'untrusted' denies the "
                           "library 'quillet_testtags', line 0, plugin.html\n");
     QTest::newRow("untrusted: include outside the template directory")
         << untrusted + QStringList{QStringLiteral("outside.html")} << 1 << QStringLiteral("a")
-        << QStringLiteral("quillet-render: outside.html: TagSyntaxError \\(6\\): 'include' could not load "
+        << QStringLiteral("[^\n]+:\\d+:\\d+: [^\n]+\n[^\n]*\n *\\^\n"
+                          "quillet-render: outside.html: TagSyntaxError \\(6\\): 'include' could not load "
                           "'../tpl/hello.html': Template not found, ../tpl/hello.html\n");
     QTest::newRow("untrusted: a billion loop iterations")
         << untrusted + QStringList{QStringLiteral("loops.html")} << 1 << QString()
-        << QStringLiteral("quillet-render: loops.html: RenderLimitError \\(7\\): Render stopped: [^\n]+ limit of [^\n]+, "
+        << QStringLiteral("[^\n]+:\\d+:\\d+: [^\n]+\n[^\n]*\n *\\^\n"
+                          "quillet-render: loops.html: RenderLimitError \\(7\\): Render stopped: [^\n]+ limit of [^\n]+, "
                           "line 0, loops.html\n");
     QTest::newRow("untrusted: a budget given on the command line wins")
         << QStringList{QStringLiteral("--untrusted"), QStringLiteral("--max-iterations"), QStringLiteral("10"),
                        QStringLiteral("-e"), QStringLiteral("{% range 20 as i %}{{ i }}{% endrange %}")}
         << 1 << QStringLiteral("0123456789")
-        << QStringLiteral("quillet-render: <string>: RenderLimitError \\(7\\): Render stopped: loop iteration limit of 10 "
+        << QStringLiteral("[^\n]+:\\d+:\\d+: [^\n]+\n[^\n]*\n *\\^\n"
+                          "quillet-render: <string>: RenderLimitError \\(7\\): Render stopped: loop iteration limit of 10 "
                           "iterations reached, line 0, <string>\n");
     // Even with the script tag library made a default library, and a script among the default libraries.
     QTest::newRow("untrusted: no script runs")

@@ -190,13 +190,16 @@ void TestTemplate::renderResultGoesToTheCaller_data()
     QTest::addColumn<QString>("output");
     QTest::addColumn<int>("error");
     QTest::addColumn<QString>("errorString");
+    QTest::addColumn<QString>("position");
 
-    QTest::newRow("success") << QStringLiteral("a{{ x }}") << QStringLiteral("aX") << int(NoError) << QString();
+    QTest::newRow("success") << QStringLiteral("a{{ x }}") << QStringLiteral("aX") << int(NoError) << QString()
+                             << QString();
     QTest::newRow("render error") << QStringLiteral("{{ x }}{{ x|fail }}{{ x }}") << QStringLiteral("X")
-                                  << int(UnknownFilterError) << QStringLiteral("fail filter failed");
+                                  << int(UnknownFilterError) << QStringLiteral("fail filter failed")
+                                  << QStringLiteral("t:1:8");
     // Unlike the recording form, which renders the nodes it has and then reports success.
     QTest::newRow("compile error") << QStringLiteral("abc{{ x|nosuch }}") << QString() << int(UnknownFilterError)
-                                   << QStringLiteral("Unknown filter: nosuch, line 0, t");
+                                   << QStringLiteral("Unknown filter: nosuch, line 0, t") << QStringLiteral("t:1:4");
 }
 
 void TestTemplate::renderResultGoesToTheCaller()
@@ -205,6 +208,7 @@ void TestTemplate::renderResultGoesToTheCaller()
     QFETCH(QString, output);
     QFETCH(int, error);
     QFETCH(QString, errorString);
+    QFETCH(QString, position);
 
     Template t = make(content);
     const Error recorded = t->error();
@@ -216,6 +220,7 @@ void TestTemplate::renderResultGoesToTheCaller()
     QCOMPARE(int(result.error()), error);
     QCOMPARE(result.errorString(), errorString);
     QCOMPARE(result.hasError(), error != NoError);
+    QCOMPARE(result.errorPosition().isValid() ? result.errorPosition().toString() : QString(), position);
     QCOMPARE(t->render(&c, nullptr), output);
 
     QString streamed;

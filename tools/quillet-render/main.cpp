@@ -63,10 +63,75 @@ QString errorName(Error code)
     return QStringLiteral("Error");
 }
 
-// Reports a template in error state; returns the exit status. For a tag library that was not found, a
-// second line says where the engine looked, since a wrong plug-in path is the usual cause.
-int templateError(const QString &name, const Template &t)
+// Line @p line (1-based) of the template or script file @p name, as the tool's loader would find it; a null
+// string when it cannot be read. Names are looked up only inside the template directories.
+QString sourceLine(const RenderOptions &o, const QString &name, int line)
 {
+    QString text;
+    if (o.fromString && name == o.name) {
+        text = o.text;
+    } else {
+        QString path;
+        if (QFileInfo(name).isAbsolute()) {
+            path = name; // a script library, named by the engine
+        } else {
+            for (const QString &dir : o.templateDirs) {
+                const QString root = QFileInfo(o.theme.isEmpty() ? dir : dir + u'/' + o.theme).canonicalFilePath();
+                const QString candidate = QFileInfo(root + u'/' + name).canonicalFilePath();
+                if (!root.isEmpty() && candidate.startsWith(root + u'/')) {
+                    path = candidate;
+                    break;
+                }
+            }
+        }
+        QFile f(path);
+        if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+            return QString();
+        text = QString::fromUtf8(f.readAll());
+    }
+    const QStringList lines = text.split(u'\n');
+    if (line < 1 || line > lines.size())
+        return QString();
+    QString result = lines.at(line - 1);
+    if (result.endsWith(u'\r'))
+        result.chop(1);
+    return result;
+}
+
+// "NAME:LINE:COLUMN: message", the source line with a caret under the column, and one line per template of
+// the chain that led there.
+void printPosition(const RenderOptions &o, const Template &t)
+{
+    const ErrorPosition position = t->errorPosition();
+    err() << position.toString() << ": " << t->errorString() << Qt::endl;
+    const QString source = sourceLine(o, position.templateName(), position.line());
+    if (!source.isNull()) {
+        err() << source << Qt::endl;
+        if (position.column() > 0) {
+            // Tabs are copied so that the caret lines up however wide the terminal draws them.
+            QString indent;
+            int column = 1;
+            for (qsizetype i = 0; i < source.size() && column < position.column(); ++i) {
+                if (source.at(i).isLowSurrogate() && i > 0 && source.at(i - 1).isHighSurrogate())
+                    continue;
+                indent += source.at(i) == u'\t' ? u'\t' : u' ';
+                ++column;
+            }
+            err() << indent << '^' << Qt::endl;
+        }
+    }
+    const QList<ErrorPosition::Step> chain = position.chain();
+    for (const ErrorPosition::Step &step : chain)
+        err() << "  " << step.toString() << Qt::endl;
+}
+
+// Reports a template in error state; returns the exit status. A placed error is shown at its place first. For a
+// tag library that was not found, a last line says where the engine looked, since a wrong plug-in path is the
+// usual cause.
+int templateError(const RenderOptions &o, const QString &name, const Template &t)
+{
+    if (t->errorPosition().isValid())
+        printPosition(o, t);
     err() << "quillet-render: " << name << ": " << errorName(t->error()) << " (" << int(t->error())
           << "): " << t->errorString() << Qt::endl;
     // The engine's own message starts the error text; a message that only quotes template text does not.
@@ -287,7 +352,7 @@ int runTiming(const RenderOptions &o, const QVariantHash &values, const QSharedP
         const auto start = Clock::now();
         const auto [failedName, failed] = pass == 0 ? compileAll(compiler, names) : compilePass(compiler, names);
         if (!failedName.isEmpty())
-            return templateError(failedName, failed);
+            return templateError(o, failedName, failed);
         if (pass == 0)
             firstCompile = nanosecondsSince(start);
         else
@@ -299,14 +364,14 @@ int runTiming(const RenderOptions &o, const QVariantHash &values, const QSharedP
     addLoader(&engine, QSharedPointer<CachingLoaderDecorator>::create(makeFileLoader(o, localizer)), o);
     const Template t = engine.loadByName(o.name);
     if (t->error() != NoError)
-        return templateError(o.name, t);
+        return templateError(o, o.name, t);
 
     QString output;
     const auto warmupStart = Clock::now();
     for (int i = 0; i < warmupRendersMin || nanosecondsSince(warmupStart) < qint64(warmupSeconds * 1e9); ++i) {
         output = renderOnce(t, values, o, localizer);
         if (t->error() != NoError)
-            return templateError(o.name, t);
+            return templateError(o, o.name, t);
     }
 
     std::vector<qint64> renderTimes;
@@ -316,7 +381,7 @@ int runTiming(const RenderOptions &o, const QVariantHash &values, const QSharedP
         output = timedRender(t, values, o, localizer);
         renderTimes.push_back(nanosecondsSince(start));
         if (t->error() != NoError)
-            return templateError(o.name, t);
+            return templateError(o, o.name, t);
     }
 
     if (!writeOutput(output, o))
@@ -377,7 +442,7 @@ int runWatch(const RenderOptions &o, const QVariantHash &firstValues, const QSha
         if (t->error() == NoError || o.outputFile.isEmpty())
             writeOutput(output, o);
         if (t->error() != NoError)
-            templateError(o.name, t);
+            templateError(o, o.name, t);
     };
     QObject::connect(&watcher, &QFileSystemWatcher::fileChanged, &settle, qOverload<>(&QTimer::start));
     QObject::connect(&settle, &QTimer::timeout, renderNow);
@@ -424,7 +489,7 @@ int main(int argc, char **argv)
     addLoader(&engine, QSharedPointer<CachingLoaderDecorator>::create(makeFileLoader(o, localizer)), o);
     const Template t = o.fromString ? engine.newTemplate(o.text, o.name) : engine.loadByName(o.name);
     if (t->error() != NoError)
-        return templateError(o.name, t);
+        return templateError(o, o.name, t);
 
     const QString output = renderOnce(t, values, o, localizer);
     if (t->error() != NoError) {
@@ -432,7 +497,7 @@ int main(int argc, char **argv)
         // is only written for a successful render.
         if (o.outputFile.isEmpty())
             writeOutput(output, o);
-        return templateError(o.name, t);
+        return templateError(o, o.name, t);
     }
     return writeOutput(output, o) ? ExitOk : ExitFile;
 }

@@ -12,6 +12,7 @@
 #include <QtTest/QtTest>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace Quillet;
@@ -411,19 +412,19 @@ void TestPolicy::sharedAcrossThreads()
     policy.deny(TemplatePolicy::Filters, {QStringLiteral("safe")});
     constexpr int threadCount = 4;
     std::vector<QString> errors(threadCount);
-    std::vector<std::unique_ptr<QThread>> threads;
+    // std::thread, whose join ThreadSanitizer sees (a QThread's happens inside Qt).
+    std::vector<std::thread> threads;
     for (int i = 0; i < threadCount; ++i) {
-        threads.emplace_back(QThread::create([&policy, &errors, i] {
+        threads.emplace_back([&policy, &errors, i] {
             Engine engine;
             engine.addPluginPath(QStringLiteral(QUILLET_BUILD_LIB_DIR));
             engine.setTemplatePolicy(policy);
             for (int n = 0; n < 20; ++n)
                 errors[size_t(i)] = engine.newTemplate(QStringLiteral("{{ x|safe }}"), QStringLiteral("t"))->errorString();
-        }));
-        threads.back()->start();
+        });
     }
-    for (auto &thread : threads)
-        QVERIFY(thread->wait(60000));
+    for (std::thread &thread : threads)
+        thread.join();
     for (const QString &error : errors)
         QCOMPARE(error, QStringLiteral("Template policy 'untrusted' denies the filter 'safe', line 0, t"));
 }

@@ -5,6 +5,7 @@
 #include <quillet/quillet_export.h>
 #include <quillet/template.h>
 #include <quillet/templateloader.h>
+#include <quillet/undefinedlookup.h>
 
 #include <QtCore/QList>
 #include <QtCore/QObject>
@@ -98,6 +99,11 @@ public:
     /// Compiles @p content into a template named @p name; errors are recorded
     /// in the template, never thrown.
     Template newTemplate(const QString &content, const QString &name) const;
+
+    /// The undefined-lookup policy of every render whose context sets none;
+    /// Lenient by default.
+    void setUndefinedLookupPolicy(UndefinedLookupPolicy policy);
+    UndefinedLookupPolicy undefinedLookupPolicy() const;
 
     /// Affects only templates created afterwards by newTemplate().
     void setSmartTrimEnabled(bool enabled);

@@ -17,7 +17,8 @@ enum Error {
     InvalidBlockTagError = 3,
     UnclosedBlockTagError = 4,
     UnknownFilterError = 5,
-    TagSyntaxError = 6
+    TagSyntaxError = 6,
+    UndefinedVariableError = 9 ///< a lookup found nothing in a render with UndefinedLookupPolicy::Strict
 };
 
 /// The error thrown while compiling or rendering; caught by the template,

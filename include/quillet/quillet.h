@@ -22,6 +22,7 @@
 #include <quillet/template.h>
 #include <quillet/templateloader.h>
 #include <quillet/token.h>
+#include <quillet/undefinedlookup.h>
 #include <quillet/util.h>
 #include <quillet/variable.h>
 

@@ -41,5 +41,10 @@ Node *FirstOfNodeFactory::getNode(const QString &tagContent, Parser *p) const
     }
     if (words.isEmpty() || (!name.isEmpty() && !TagUtils::isVariableName(name)))
         throw TagUtils::formError(QStringLiteral("firstof"), QStringLiteral("firstof a [b ...] [as name]"), tagContent);
-    return new FirstOfNode(getFilterExpressionList(words, p), name, p);
+    const QList<FilterExpression> candidates = getFilterExpressionList(words, p);
+    for (const FilterExpression &candidate : candidates)
+        p->markTested(candidate);
+    if (!name.isEmpty())
+        p->bindName(name, candidates.constLast());
+    return new FirstOfNode(candidates, name, p);
 }

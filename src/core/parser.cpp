@@ -7,12 +7,18 @@
 #include <quillet/filterexpression.h>
 #include <quillet/taglibraryinterface.h>
 #include <quillet/template.h>
+#include <quillet/util.h>
 
+#include "core/parser_p.h"
+#include "engine/engine_p.h"
 #include "values/filtererrors_p.h"
+#include "values/filterexpression_p.h"
+#include "values/variable_p.h"
 
 #include <QtCore/QHash>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 using namespace Quillet;
@@ -107,6 +113,20 @@ Exception locatedError(const Exception &e, int line, const QString &templateName
                                         .arg(e.message(), QString::number(line), templateName));
 }
 
+// What an unknown filter becomes while a template is compiled for the checker, so that the rest of the
+// expression and the tag around it are still checked. Such a compilation never keeps its nodes.
+class UncheckedFilter : public Filter
+{
+public:
+    QVariant applyFilter(const QVariant &input, const QVariant &, bool) const override { return input; }
+};
+
+// Tags that may follow a failed tag before its end: the checker skips them silently.
+bool isMiddleTag(const QString &command)
+{
+    return command == QLatin1String("else") || command == QLatin1String("elif") || command == QLatin1String("empty");
+}
+
 // A block tag's command, its first word: what section(" ", 0, 0) gives, without splitting the rest.
 QString commandOf(const QString &content)
 {
@@ -128,6 +148,9 @@ public:
     }
 
     ~ParserPrivate();
+
+    static ParserPrivate *get(Parser *parser) { return parser->d_func(); }
+    static const ParserPrivate *get(const Parser *parser) { return parser->d_func(); }
 
     QString templateName() const;
     Engine *engine() const;
@@ -168,6 +191,23 @@ public:
     // The filters handed out so far, each object once (a library may list
     // one object under several names): they live on in the expressions.
     mutable QHash<const Filter *, QSharedPointer<Filter>> m_sharedFilters;
+
+    // What tags told about their names (Parser::Scope): the paths if tags test, and for the checker what
+    // bound names stand for (a null path: the tag's own value). The first scope is the template's.
+    struct NameScope {
+        QList<QStringList> guards;
+        QHash<QString, QString> names;
+    };
+    std::vector<NameScope> m_nameScopes = std::vector<NameScope>(1);
+    bool isGuarded(const QStringList &names) const;
+    QString dataPath(const QStringList &names) const;
+
+    // Set when the template is compiled for the checker: problems are recorded and parsing goes on.
+    CompileRecord *m_record = nullptr;
+    // Tags that failed in such a compilation, whose middle and end tags are then skipped.
+    QStringList m_failedTags;
+    void recordProblem(const Exception &e, const Token &token);
+    SourcePosition position(const Token &token) const;
 };
 
 } // namespace Quillet
@@ -257,10 +297,51 @@ QSharedPointer<Filter> ParserPrivate::filter(const QString &name) const
             QSharedPointer<Filter> &shared = m_sharedFilters[filter];
             if (!shared)
                 shared.reset(filter);
+            if (m_record && !m_record->filters.contains(name))
+                m_record->filters.append(name);
             return shared;
         }
     }
+    if (m_record && m_next > 0) {
+        const_cast<ParserPrivate *>(this)->recordProblem(unknownFilterError(name), m_tokens.at(m_next - 1));
+        return QSharedPointer<Filter>(new UncheckedFilter);
+    }
     throw unknownFilterError(name);
+}
+
+SourcePosition ParserPrivate::position(const Token &token) const
+{
+    return SourcePosition{templateName(), token.lineNumber + 1, 0};
+}
+
+void ParserPrivate::recordProblem(const Exception &e, const Token &token)
+{
+    m_record->problems.append(CheckedProblem{position(token), e.errorCode(), e.message()});
+}
+
+bool ParserPrivate::isGuarded(const QStringList &names) const
+{
+    for (const NameScope &scope : m_nameScopes) {
+        for (const QStringList &guard : scope.guards) {
+            if (guard.size() <= names.size() && std::equal(guard.cbegin(), guard.cend(), names.cbegin()))
+                return true;
+        }
+    }
+    return false;
+}
+
+QString ParserPrivate::dataPath(const QStringList &names) const
+{
+    const QString rest = names.mid(1).join(QLatin1Char('.'));
+    for (auto scope = m_nameScopes.crbegin(); scope != m_nameScopes.crend(); ++scope) {
+        const auto it = scope->names.constFind(names.first());
+        if (it == scope->names.cend())
+            continue;
+        if (it->isNull())
+            return QString();
+        return rest.isEmpty() ? *it : *it + QLatin1Char('.') + rest;
+    }
+    return names.join(QLatin1Char('.'));
 }
 
 void ParserPrivate::throwPlaced(const Exception &e)
@@ -319,6 +400,10 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
             try {
                 node = new VariableNode(FilterExpression(token.content, q), parent);
             } catch (const Exception &e) {
+                if (m_record) {
+                    recordProblem(e, token);
+                    continue;
+                }
                 throwPlaced(locatedError(e, token.lineNumber, templateName()));
             }
             extendNodeList(nodeList, node);
@@ -331,17 +416,43 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
             --m_next;
             return nodeList;
         }
-        if (command.isEmpty())
+        if (command.isEmpty()) {
+            if (m_record) {
+                recordProblem(emptyBlockTagError(token.content, token.lineNumber, templateName()), token);
+                continue;
+            }
             throwPlaced(emptyBlockTagError(token.content, token.lineNumber, templateName()));
+        }
 
         AbstractNodeFactory *factory = nodeFactory(command);
+        if (!factory && m_record) {
+            // The body of a tag that failed is checked as if it stood alone; its middle and end tags go.
+            if (!m_failedTags.isEmpty() && isMiddleTag(command))
+                continue;
+            if (command.startsWith(QLatin1String("end")) && m_failedTags.removeOne(command.mid(3)))
+                continue;
+            try {
+                q->invalidBlockTag(token, command, stopAt);
+            } catch (const Exception &e) {
+                recordProblem(e, token);
+            }
+            m_failedTags.append(command);
+            continue;
+        }
         if (!factory)
             q->invalidBlockTag(token, command, stopAt);
+        if (m_record && !m_record->tags.contains(command))
+            m_record->tags.append(command);
 
         Node *node = nullptr;
         try {
             node = factory->getNode(token.content, q);
         } catch (const Exception &e) {
+            if (m_record) {
+                recordProblem(e, token);
+                m_failedTags.append(command);
+                continue;
+            }
             if (isPlaced(e))
                 throw;
             throwPlaced(locatedError(e, token.lineNumber, templateName()));
@@ -374,11 +485,19 @@ Parser::Parser(const QList<Token> &tokenList, QObject *parent)
     // else would free the private part and the factories already taken in.
     try {
         Engine *e = d->engine();
+        // A compilation for the checker; templates it compiles on the way are compiled as usual.
+        EnginePrivate *engine = EnginePrivate::get(e);
+        d->m_record = std::exchange(engine->m_record, nullptr);
+        if (d->m_record)
+            d->m_record->compiled = true;
         e->loadDefaultLibraries();
         const QStringList names = e->defaultLibraries();
         for (const QString &name : names) {
-            if (TagLibraryInterface *library = e->loadLibrary(name))
+            if (TagLibraryInterface *library = e->loadLibrary(name)) {
                 d->openLibrary(library);
+                if (d->m_record)
+                    d->m_record->libraries.append(name);
+            }
         }
     } catch (...) {
         delete d_ptr;
@@ -480,9 +599,105 @@ QSharedPointer<Filter> Parser::getFilter(const QString &name) const
 void Parser::loadLib(const QString &name)
 {
     Q_D(Parser);
-    if (TagLibraryInterface *library = d->engine()->loadLibrary(name))
+    if (TagLibraryInterface *library = d->engine()->loadLibrary(name)) {
         d->openLibrary(library);
+        if (d->m_record && !d->m_record->libraries.contains(name))
+            d->m_record->libraries.append(name);
+    }
 }
+
+Parser::Scope::Scope(Parser *parser)
+    : m_parser(parser)
+{
+    parser->d_func()->m_nameScopes.emplace_back();
+}
+
+Parser::Scope::~Scope()
+{
+    auto &scopes = m_parser->d_func()->m_nameScopes;
+    if (scopes.size() > 1)
+        scopes.pop_back();
+}
+
+void Parser::markTested(const FilterExpression &test, bool guardsScope)
+{
+    Q_D(Parser);
+    for (const Variable &variable : variablesOf(test)) {
+        if (VariablePrivate *v = VariablePrivate::mutableGet(variable))
+            v->m_undefinedExpected = true;
+        if (guardsScope && !variable.lookups().isEmpty())
+            d->m_nameScopes.back().guards.append(variable.lookups());
+    }
+}
+
+void Parser::bindName(const QString &name, const FilterExpression &source, NameBinding binding)
+{
+    Q_D(Parser);
+    // Only what the checker follows: a value through filters is not the data it came from, while items
+    // keep their shape through the usual sorting and slicing filters.
+    QString path;
+    const QStringList names = source.variable().lookups();
+    if (!names.isEmpty() && (binding == BindsItems || source.filters().isEmpty())) {
+        path = d->dataPath(names);
+        if (!path.isNull() && binding == BindsItems)
+            path += QLatin1String("[]");
+    }
+    d->m_nameScopes.back().names.insert(name, path);
+}
+
+void Parser::useTemplate(const FilterExpression &name)
+{
+    Q_D(Parser);
+    if (!d->m_record || !name.filters().isEmpty() || name.variable().isLocalized())
+        return;
+    const QVariant literal = name.variable().literal();
+    if (!isSafeString(literal))
+        return;
+    CheckedReference reference;
+    reference.name = getSafeString(literal).string();
+    reference.position = currentPosition(this);
+    for (const auto &scope : d->m_nameScopes) {
+        for (auto it = scope.names.cbegin(); it != scope.names.cend(); ++it)
+            reference.aliases.insert(it.key(), it.value());
+    }
+    d->m_record->references.append(reference);
+}
+
+namespace Quillet
+{
+
+SourcePosition currentPosition(const Parser *parser)
+{
+    if (!parser)
+        return {};
+    const ParserPrivate *d = ParserPrivate::get(parser);
+    if (d->m_next == 0)
+        return SourcePosition{d->templateName(), 0, 0};
+    return d->position(d->m_tokens.at(d->m_next - 1));
+}
+
+void prepareLookups(Parser *parser, const Variable &variable, bool fallback)
+{
+    VariablePrivate *v = VariablePrivate::mutableGet(variable);
+    if (!v || v->m_lookups.isEmpty())
+        return;
+    const SourcePosition where = currentPosition(parser);
+    v->m_templateName = where.templateName;
+    v->m_line = where.line;
+    v->m_column = where.column;
+    if (!parser)
+        return;
+    ParserPrivate *d = ParserPrivate::get(parser);
+    if (fallback || d->isGuarded(v->m_lookups))
+        v->m_undefinedExpected = true;
+    if (d->m_record) {
+        const QString path = d->dataPath(v->m_lookups);
+        if (!path.isNull())
+            d->m_record->reads.append(CheckedRead{path, variable, where});
+    }
+}
+
+} // namespace Quillet
 
 void Parser::invalidBlockTag(const Token &token, const QString &command, const QStringList &stopAt)
 {

@@ -1,6 +1,7 @@
 // TemplateImpl: compiling template text into nodes and rendering them, recording every failure.
 #include <quillet/template.h>
 
+#include "core/context_p.h"
 #include "core/lexer_p.h"
 
 #include <quillet/context.h>
@@ -12,6 +13,7 @@
 #include <QtCore/QIODevice>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTextStream>
 
 using namespace Quillet;
@@ -127,6 +129,17 @@ OutputStream *TemplateImpl::render(OutputStream *stream, Context *c) const
 
     c->clearExternalMedia();
     RenderScope scope(c->renderContext());
+    // The outermost render takes the policy and starts the report; a render nested in it adds to that one.
+    ContextPrivate *cd = ContextPrivate::get(c);
+    if (cd->m_renderDepth == 0) {
+        const Engine *engine = d->m_engine.data();
+        const UndefinedLookupPolicy fallback = engine ? engine->undefinedLookupPolicy() : UndefinedLookupPolicy::Lenient;
+        cd->m_policy = cd->m_ownPolicy.value_or(fallback);
+        if (!cd->m_undefinedLookups.isEmpty())
+            cd->m_undefinedLookups.clear();
+    }
+    ++cd->m_renderDepth;
+    const auto depth = qScopeGuard([cd] { --cd->m_renderDepth; });
     try {
         d->m_nodeList.render(stream, c);
         d->clearError();

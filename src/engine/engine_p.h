@@ -17,6 +17,7 @@
 namespace Quillet
 {
 
+struct CompileRecord;
 class ScriptableLibraryContainer;
 class ScriptableTagLibrary;
 
@@ -54,6 +55,9 @@ public:
     // A child of the engine; created by loadDefaultLibraries() on demand.
     ScriptableTagLibrary *m_scriptableTagLibrary = nullptr;
     bool m_smartTrimEnabled = false;
+    // Set by the checker for the compilation it asks for; taken by that compilation's parser.
+    CompileRecord *m_record = nullptr;
+    UndefinedLookupPolicy m_undefinedLookupPolicy = UndefinedLookupPolicy::Lenient;
 };
 
 } // namespace Quillet

@@ -50,6 +50,7 @@ QString errorName(Error code)
     case UnclosedBlockTagError: return QStringLiteral("UnclosedBlockTagError");
     case UnknownFilterError: return QStringLiteral("UnknownFilterError");
     case TagSyntaxError: return QStringLiteral("TagSyntaxError");
+    case UndefinedVariableError: return QStringLiteral("UndefinedVariableError");
     }
     return QStringLiteral("Error");
 }

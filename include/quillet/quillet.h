@@ -20,6 +20,7 @@
 #include <quillet/safestring.h>
 #include <quillet/taglibraryinterface.h>
 #include <quillet/template.h>
+#include <quillet/templatecheck.h>
 #include <quillet/templateloader.h>
 #include <quillet/token.h>
 #include <quillet/undefinedlookup.h>

@@ -3,6 +3,8 @@
 
 #include "core/context_p.h"
 #include "core/lexer_p.h"
+#include "core/parser_p.h"
+#include "engine/engine_p.h"
 
 #include <quillet/context.h>
 #include <quillet/engine.h>
@@ -101,9 +103,14 @@ void TemplateImpl::setContent(const QString &templateString)
     try {
         Lexer lexer(templateString);
         const QList<Token> tokens = lexer.tokenize(d->m_smartTrim);
+        // A compilation for the checker goes on after errors; what it made is then not kept.
+        const Engine *engine = d->m_engine.data();
+        const CompileRecord *record = engine ? EnginePrivate::get(const_cast<Engine *>(engine))->m_record : nullptr;
         // Throws, and is recorded below, when the engine is gone.
         Parser parser(tokens, this);
         const NodeList nodes = parser.parse(this, QStringList());
+        if (record && !record->problems.isEmpty())
+            throw Exception(record->problems.first().code, record->problems.first().message);
         d->m_nodeList = nodes;
         d->clearError();
     } catch (const Exception &e) {

@@ -24,6 +24,13 @@ struct RenderOptions {
     QString outputFile;
     int repeat = 0;
     bool timing = false;
+
+    // Undefined lookups and the template checker.
+    bool strict = false;
+    bool reportUndefined = false;
+    bool check = false;
+    bool jsonFormat = false;
+    QStringList checkNames; // --check: every NAME given
 };
 
 // Exit statuses of the tool.

@@ -2,6 +2,7 @@
 #ifndef QUILLET_EXCEPTION_H
 #define QUILLET_EXCEPTION_H
 
+#include <quillet/errorposition.h>
 #include <quillet/quillet_export.h>
 
 #include <QtCore/QString>
@@ -22,7 +23,7 @@ enum Error {
 };
 
 /// The error thrown while compiling or rendering; caught by the template,
-/// which records its code and message.
+/// which records its code, message and position.
 class QUILLET_EXPORT Exception
 {
 public:
@@ -36,9 +37,20 @@ public:
     Error errorCode() const { return static_cast<Error>(m_errorCode); }
     QString message() const { return m_message; }
 
+    /// The tag or variable that holds the error, once the parser or the
+    /// render has placed it; invalid before.
+    ErrorPosition position() const { return m_position; }
+    void setPosition(const ErrorPosition &position) { m_position = position; }
+    /// Adds the next template of the chain that led to the error.
+    void appendPositionStep(ErrorPosition::StepKind kind, const QString &templateName, int line, int column)
+    {
+        m_position.appendStep(kind, templateName, line, column);
+    }
+
 private:
     int m_errorCode;
     QString m_message;
+    ErrorPosition m_position;
 };
 
 } // namespace Quillet

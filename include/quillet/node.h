@@ -2,6 +2,7 @@
 #ifndef QUILLET_NODE_H
 #define QUILLET_NODE_H
 
+#include <quillet/errorposition.h>
 #include <quillet/filterexpression.h>
 #include <quillet/quillet_export.h>
 
@@ -44,6 +45,16 @@ public:
 
     /// The template that contains the node, or null.
     TemplateImpl *containerTemplate() const;
+
+    /// Where the node's tag or variable starts in its template, set by the
+    /// parser: a 1-based line and a 1-based column in code points. Both are
+    /// 0 for a node the parser did not make.
+    int sourceLine() const;
+    int sourceColumn() const;
+    void setSourcePosition(int line, int column);
+    /// The node's place as an error position, with the name of its template;
+    /// invalid without a source position.
+    ErrorPosition sourcePosition() const;
 
 private:
     Q_DECLARE_PRIVATE(Node)

@@ -79,6 +79,10 @@ public:
     /// Loads one more tag library and takes in its tags and filters.
     void loadLib(const QString &name);
 
+    /// Where @p token is in the template being compiled, for an exception a
+    /// tag throws about a token other than its own (its closing tag).
+    ErrorPosition tokenPosition(const Token &token) const;
+
     /// @name What a tag's expressions and names stand for
     /// A tag may tell the parser, while its factory runs, how its expressions
     /// and the names it binds relate to the data. The undefined-lookup policy

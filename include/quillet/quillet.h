@@ -8,6 +8,7 @@
 #include <quillet/cachingloaderdecorator.h>
 #include <quillet/context.h>
 #include <quillet/engine.h>
+#include <quillet/errorposition.h>
 #include <quillet/exception.h>
 #include <quillet/filter.h>
 #include <quillet/filterexpression.h>

@@ -55,6 +55,10 @@ public:
     Error error() const;
     /// The message of the last failure, or an empty string.
     QString errorString() const;
+    /// Where the last failure is: the tag or variable that holds it, in this
+    /// template or in one reached through include or extends; invalid when
+    /// there is no failure or it has no place (a template not found).
+    ErrorPosition errorPosition() const;
 
     /// The engine that made the template, or null once it is destroyed.
     Engine *engine() const;

@@ -21,6 +21,10 @@ struct QUILLET_EXPORT Token {
     int tokenType = TextToken; ///< a TokenType value
     int lineNumber = 0;        ///< 0-based line on which the token was cut
     QString content;           ///< raw text, or the trimmed inside of a tag
+    /// 1-based column, in code points, of the tag's opening brace; for a text
+    /// token that of the tag that ends it (or of the end of input), so that it
+    /// goes with lineNumber. Last, so that {type, line, content} still works.
+    int columnNumber = 1;
 };
 
 } // namespace Quillet

@@ -41,10 +41,13 @@ inline QString command(const Quillet::Token &token)
 
 // A closing tag must not carry arguments: "{% endif x %}" is a mistake worth reporting. Bodies that end at one
 // end tag, with at most one middle tag, are checked by Parser::parseBody() and parseBodies(); this is for the rest.
-inline void requireBareClosingTag(const Quillet::Token &token, const QString &tag)
+inline void requireBareClosingTag(const Quillet::Token &token, const QString &tag, const Quillet::Parser *p)
 {
-    if (token.content != command(token))
-        throw argumentError(tag, QStringLiteral("takes no arguments"), token.content);
+    if (token.content != command(token)) {
+        Quillet::Exception e = argumentError(tag, QStringLiteral("takes no arguments"), token.content);
+        e.setPosition(p->tokenPosition(token));
+        throw e;
+    }
 }
 
 // Whether a tag may bind @p name in the context: letters, digits and underscores, not starting with a digit or

@@ -61,12 +61,12 @@ Node *IfNodeFactory::getNode(const QString &tagContent, Parser *p) const
             continue;
         }
         if (cmd == QLatin1String("else")) {
-            TagUtils::requireBareClosingTag(closing, cmd);
+            TagUtils::requireBareClosingTag(closing, cmd, p);
             node->addElseBranch();
             node->setBody(p->parseBody(node, QStringLiteral("endif")));
             return node;
         }
-        TagUtils::requireBareClosingTag(closing, cmd);
+        TagUtils::requireBareClosingTag(closing, cmd, p);
         return node;
     }
 }

@@ -52,7 +52,19 @@ void ExtendsNode::setBody(const NodeList &body)
 
 void ExtendsNode::render(OutputStream *stream, Context *c) const
 {
+    const TemplateImpl *rendered = nullptr;
+    try {
+        renderParent(stream, c, &rendered);
+    } catch (Exception &e) {
+        addChainStep(e, this, rendered, ErrorPosition::ExtendedBy);
+        throw;
+    }
+}
+
+void ExtendsNode::renderParent(OutputStream *stream, Context *c, const TemplateImpl **rendered) const
+{
     const EnteredTemplate parent(this, m_parentName, m_expressionText, c, QStringLiteral("extends"));
+    *rendered = parent.impl();
     const NodeList parentNodes = parent.impl()->nodeList();
     BlockStack *stack = parent.state()->blocks();
     stack->addParentBlocks(m_blocks);

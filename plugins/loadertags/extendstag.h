@@ -23,6 +23,9 @@ public:
     void render(Quillet::OutputStream *stream, Quillet::Context *c) const override;
 
 private:
+    // Sets @p rendered once the template to render is known, for the chain of an error.
+    void renderParent(Quillet::OutputStream *stream, Quillet::Context *c, const Quillet::TemplateImpl **rendered) const;
+
     Quillet::FilterExpression m_parentName;
     QString m_expressionText;
     QList<const BlockNode *> m_blocks;

@@ -26,7 +26,19 @@ IncludeNode::IncludeNode(const FilterExpression &name, const QString &expression
 
 void IncludeNode::render(OutputStream *stream, Context *c) const
 {
+    const TemplateImpl *rendered = nullptr;
+    try {
+        renderIncluded(stream, c, &rendered);
+    } catch (Exception &e) {
+        addChainStep(e, this, rendered, ErrorPosition::IncludedFrom);
+        throw;
+    }
+}
+
+void IncludeNode::renderIncluded(OutputStream *stream, Context *c, const TemplateImpl **rendered) const
+{
     const EnteredTemplate included(this, m_name, m_expressionText, c, QStringLiteral("include"));
+    *rendered = included.impl();
     // The included template gets block stacks of its own.
     LoaderState *state = included.state();
     state->pushChain();

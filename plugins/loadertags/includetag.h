@@ -22,6 +22,9 @@ public:
     void render(Quillet::OutputStream *stream, Quillet::Context *c) const override;
 
 private:
+    // Sets @p rendered once the template to render is known, for the chain of an error.
+    void renderIncluded(Quillet::OutputStream *stream, Quillet::Context *c, const Quillet::TemplateImpl **rendered) const;
+
     Quillet::FilterExpression m_name;
     QString m_expressionText;
     Bindings m_bindings;

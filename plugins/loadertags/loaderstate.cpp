@@ -185,6 +185,23 @@ EnteredTemplate::EnteredTemplate(const Node *node, const FilterExpression &fe, c
 
 void LoaderState::checkUsable(const TemplateImpl *t, const QString &name, const QString &tag)
 {
-    if (t->error() != NoError)
-        throw Exception(t->error(), QStringLiteral("'%1' could not load '%2': %3").arg(tag, name, t->errorString()));
+    if (t->error() != NoError) {
+        Exception e(t->error(), QStringLiteral("'%1' could not load '%2': %3").arg(tag, name, t->errorString()));
+        // The fault is inside that template; the tag that loads it becomes the first step of the chain.
+        e.setPosition(t->errorPosition());
+        throw e;
+    }
+}
+
+void addChainStep(Exception &e, const Node *node, const TemplateImpl *rendered, ErrorPosition::StepKind kind)
+{
+    const ErrorPosition position = e.position();
+    if (!position.isValid() || node->sourceLine() <= 0)
+        return;
+    const QList<ErrorPosition::Step> chain = position.chain();
+    const QString nearest = chain.isEmpty() ? position.templateName() : chain.constLast().templateName;
+    if (rendered && rendered->objectName() != nearest)
+        return;
+    const TemplateImpl *t = node->containerTemplate();
+    e.appendPositionStep(kind, t ? t->objectName() : QString(), node->sourceLine(), node->sourceColumn());
 }

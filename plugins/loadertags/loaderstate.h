@@ -3,6 +3,7 @@
 #ifndef LOADERTAGS_LOADERSTATE_H
 #define LOADERTAGS_LOADERSTATE_H
 
+#include <quillet/exception.h>
 #include <quillet/filterexpression.h>
 #include <quillet/template.h>
 
@@ -72,6 +73,13 @@ private:
     std::vector<std::unique_ptr<BlockStack>> m_blockStacks;
     QHash<QString, Quillet::Template> m_loaded;
 };
+
+// Adds @p node, an include or extends tag, to the chain of an error placed in @p rendered, the template the tag
+// rendered (null when the error came while loading it: then the error is that template's own). An error not
+// placed yet is the tag's own, and is placed at it as it leaves. An error placed elsewhere only passed through:
+// an error in a child's block leaves through the parent's render and the extends tags of the chain.
+void addChainStep(Quillet::Exception &e, const Quillet::Node *node, const Quillet::TemplateImpl *rendered,
+                  Quillet::ErrorPosition::StepKind kind);
 
 // Keeps a template in the chain for the length of a scope.
 class ChainGuard

@@ -107,7 +107,25 @@ void Lexer::markEndSyntax()
 void Lexer::markNewline()
 {
     m_newlinePosition = m_position;
+    m_lineStart = m_position + 1;
     ++m_lineCount;
+}
+
+// The 1-based column of @p position on the current line, in code points: the second half of a surrogate pair
+// does not count.
+int Lexer::columnAt(qsizetype position)
+{
+    if (m_columnIndex < m_lineStart || m_columnIndex > position) {
+        m_columnIndex = m_lineStart;
+        m_column = 1;
+    }
+    const char16_t *const data = reinterpret_cast<const char16_t *>(m_templateString.constData());
+    for (; m_columnIndex < position; ++m_columnIndex) {
+        if (!(QChar::isLowSurrogate(data[m_columnIndex]) && m_columnIndex > m_lineStart
+              && QChar::isHighSurrogate(data[m_columnIndex - 1])))
+            ++m_column;
+    }
+    return m_column;
 }
 
 // Cuts the pending text, and the tag after it when the marks describe one
@@ -147,9 +165,12 @@ void Lexer::finalizeToken(qsizetype nextPosition, bool processSyntax)
         return;
     }
     Q_ASSERT(nextPosition >= m_textStart);
+    // The tag opens one character before its marked start.
+    const int column = columnAt(processSyntax ? m_startSyntaxPosition - 1 : qMin(m_position, m_templateString.size()));
     Token text;
     text.tokenType = TextToken;
     text.lineNumber = m_lineCount;
+    text.columnNumber = column;
     text.content = m_templateString.mid(m_textStart, qMax<qsizetype>(0, nextPosition - m_textStart));
     m_tokens.append(std::move(text));
     m_textStart = nextPosition;
@@ -165,6 +186,7 @@ void Lexer::finalizeToken(qsizetype nextPosition, bool processSyntax)
     Token tag;
     tag.tokenType = kind == u'{' ? VariableToken : BlockToken;
     tag.lineNumber = m_lineCount;
+    tag.columnNumber = column;
     // Between the two-character opener and the two-character closer.
     const qsizetype length = m_endSyntaxPosition - m_startSyntaxPosition - 3;
     Q_ASSERT(length >= 0);
@@ -180,6 +202,9 @@ QList<Token> Lexer::tokenize(bool smartTrim)
     m_lineCount = 0;
     m_position = 0;
     m_textStart = 0;
+    m_lineStart = 0;
+    m_columnIndex = 0;
+    m_column = 1;
     m_verbatimEnd.clear();
     clearMarkers();
 

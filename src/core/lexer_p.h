@@ -38,6 +38,7 @@ private:
     void finalizeTokenWithTrimmedWhitespace();
     void finalizeToken(qsizetype nextPosition, bool processSyntax);
     bool closesVerbatim() const;
+    int columnAt(qsizetype position);
 
     QString m_templateString;
     QList<Token> m_tokens;
@@ -47,6 +48,11 @@ private:
     qsizetype m_startSyntaxPosition = -1;
     qsizetype m_endSyntaxPosition = -1;
     qsizetype m_newlinePosition = -1;
+    // Columns are counted forward from the last one asked for on the same line, so a line with many tags is
+    // read once.
+    qsizetype m_lineStart = 0;
+    qsizetype m_columnIndex = 0;
+    int m_column = 1;
     // Inside a verbatim body: the content of the tag that ends it ("endverbatim" or "endverbatim name").
     QString m_verbatimEnd;
 };

@@ -67,15 +67,55 @@ void writeInteger(OutputStream *stream, const QVariant &input, bool autoEscape)
 
 } // namespace
 
-// Neither a node nor a factory has private state yet: d_ptr stays null, which saves an allocation per node
-// and per factory of every compilation.
+namespace Quillet
+{
+// Where the node's tag starts, for error positions.
+class NodePrivate
+{
+public:
+    int line = 0;
+    int column = 0;
+};
+} // namespace Quillet
+
 Node::Node(QObject *parent)
     : QObject(parent)
-    , d_ptr(nullptr)
+    , d_ptr(new NodePrivate)
 {
 }
 
-Node::~Node() = default;
+Node::~Node()
+{
+    delete d_ptr;
+}
+
+int Node::sourceLine() const
+{
+    Q_D(const Node);
+    return d->line;
+}
+
+int Node::sourceColumn() const
+{
+    Q_D(const Node);
+    return d->column;
+}
+
+void Node::setSourcePosition(int line, int column)
+{
+    Q_D(Node);
+    d->line = line;
+    d->column = column;
+}
+
+ErrorPosition Node::sourcePosition() const
+{
+    Q_D(const Node);
+    if (d->line <= 0)
+        return ErrorPosition();
+    const TemplateImpl *t = containerTemplate();
+    return ErrorPosition(t ? t->objectName() : QString(), d->line, d->column);
+}
 
 bool Node::mustBeFirst()
 {
@@ -219,8 +259,19 @@ struct RenderDepthScope {
 void NodeList::render(OutputStream *stream, Context *c) const
 {
     const RenderDepthScope depth;
-    for (const Node *node : *this)
-        node->render(stream, c);
+    // The iterator lives outside the try so that the handler knows the failing node; nothing is added to the
+    // loop itself.
+    auto it = cbegin();
+    const auto end = cend();
+    try {
+        for (; it != end; ++it)
+            (*it)->render(stream, c);
+    } catch (Exception &e) {
+        // The innermost node with a position places the error; the lists around it pass it on unchanged.
+        if (!e.position().isValid())
+            e.setPosition((*it)->sourcePosition());
+        throw;
+    }
 }
 
 // TextNode
@@ -252,6 +303,8 @@ void VariableNode::render(OutputStream *stream, Context *c) const
 
 // AbstractNodeFactory
 
+// A factory has no private state yet: d_ptr stays null, which saves an allocation per factory of every
+// compilation.
 AbstractNodeFactory::AbstractNodeFactory(QObject *parent)
     : QObject(parent)
     , d_ptr(nullptr)

@@ -109,8 +109,11 @@ Exception tooDeepError(int line, const QString &templateName)
 // around it, since enclosing tags let an error that names its place pass unchanged.
 Exception locatedError(const Exception &e, int line, const QString &templateName)
 {
-    return Exception(e.errorCode(), QStringLiteral("%1, line %2, %3")
-                                        .arg(e.message(), QString::number(line), templateName));
+    Exception located(e.errorCode(), QStringLiteral("%1, line %2, %3")
+                                         .arg(e.message(), QString::number(line), templateName));
+    // A position set further in (a stray closing tag in a body) is the more precise one.
+    located.setPosition(e.position());
+    return located;
 }
 
 // What an unknown filter becomes while a template is compiled for the checker, so that the rest of the
@@ -176,10 +179,14 @@ public:
     // enclosing tag's factory it passes on unchanged, so that the message names the innermost place only.
     // Kept here rather than as a mark on the exception: a script tag hands errors of its body parse through
     // its script engine, which keeps their code and message and nothing else.
+    // The position goes with it, for the same reason.
     Error m_placedCode = NoError;
     QString m_placedMessage;
-    [[noreturn]] void throwPlaced(const Exception &e);
+    ErrorPosition m_placedPosition;
+    // Throws @p e placed at @p token unless it has a position already.
+    [[noreturn]] void throwPlaced(Exception e, const Token &token);
     bool isPlaced(const Exception &e) const;
+    ErrorPosition positionOf(const Token &token) const;
 
     // The tables as the libraries handed them over, in the order they were
     // opened; a name is looked up from the last one back, so that a later
@@ -311,12 +318,17 @@ QSharedPointer<Filter> ParserPrivate::filter(const QString &name) const
 
 SourcePosition ParserPrivate::position(const Token &token) const
 {
-    return SourcePosition{templateName(), token.lineNumber + 1, 0};
+    return SourcePosition{templateName(), token.lineNumber + 1, token.columnNumber};
 }
 
 void ParserPrivate::recordProblem(const Exception &e, const Token &token)
 {
-    m_record->problems.append(CheckedProblem{position(token), e.errorCode(), e.message()});
+    // An error placed further in (a stray closing tag in a body) keeps that place.
+    const ErrorPosition placed = e.position();
+    const SourcePosition where = placed.isValid()
+        ? SourcePosition{placed.templateName(), placed.line(), placed.column()}
+        : position(token);
+    m_record->problems.append(CheckedProblem{where, e.errorCode(), e.message()});
 }
 
 bool ParserPrivate::isGuarded(const QStringList &names) const
@@ -344,10 +356,18 @@ QString ParserPrivate::dataPath(const QStringList &names) const
     return names.join(QLatin1Char('.'));
 }
 
-void ParserPrivate::throwPlaced(const Exception &e)
+ErrorPosition ParserPrivate::positionOf(const Token &token) const
 {
+    return ErrorPosition(templateName(), token.lineNumber + 1, token.columnNumber);
+}
+
+void ParserPrivate::throwPlaced(Exception e, const Token &token)
+{
+    if (!e.position().isValid())
+        e.setPosition(positionOf(token));
     m_placedCode = e.errorCode();
     m_placedMessage = e.message();
+    m_placedPosition = e.position();
     throw e;
 }
 
@@ -366,8 +386,10 @@ void ParserPrivate::extendNodeList(NodeList &list, Node *node) const
 NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
 {
     Q_Q(Parser);
-    if (m_depth > maxNestingDepth)
-        throwPlaced(tooDeepError(m_next > 0 ? m_tokens.at(m_next - 1).lineNumber : 0, templateName()));
+    if (m_depth > maxNestingDepth) {
+        const Token opening = m_next > 0 ? m_tokens.at(m_next - 1) : Token();
+        throwPlaced(tooDeepError(opening.lineNumber, templateName()), opening);
+    }
     struct DepthScope {
         int &depth;
         explicit DepthScope(int &d)
@@ -384,6 +406,7 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
         const Token token = m_tokens.at(m_next++);
 
         if (token.tokenType == TextToken) {
+            // Text holds no error, so its node needs no position.
             extendNodeList(nodeList, new TextNode(token.content, parent));
             continue;
         }
@@ -393,7 +416,7 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
                 // The text after the tag shows where it is; nothing follows a
                 // final tag under smart trim, and then nothing is shown.
                 const QString next = m_next < m_tokens.size() ? m_tokens.at(m_next++).content : QString();
-                throwPlaced(emptyVariableError(next, token.lineNumber, templateName()));
+                throwPlaced(emptyVariableError(next, token.lineNumber, templateName()), token);
             }
             // The node copies the expression from the one made here, without a default-made one to assign to.
             Node *node = nullptr;
@@ -404,8 +427,9 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
                     recordProblem(e, token);
                     continue;
                 }
-                throwPlaced(locatedError(e, token.lineNumber, templateName()));
+                throwPlaced(locatedError(e, token.lineNumber, templateName()), token);
             }
+            node->setSourcePosition(token.lineNumber + 1, token.columnNumber);
             extendNodeList(nodeList, node);
             continue;
         }
@@ -421,7 +445,7 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
                 recordProblem(emptyBlockTagError(token.content, token.lineNumber, templateName()), token);
                 continue;
             }
-            throwPlaced(emptyBlockTagError(token.content, token.lineNumber, templateName()));
+            throwPlaced(emptyBlockTagError(token.content, token.lineNumber, templateName()), token);
         }
 
         AbstractNodeFactory *factory = nodeFactory(command);
@@ -447,18 +471,23 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
         Node *node = nullptr;
         try {
             node = factory->getNode(token.content, q);
-        } catch (const Exception &e) {
+        } catch (Exception &e) {
             if (m_record) {
                 recordProblem(e, token);
                 m_failedTags.append(command);
                 continue;
             }
-            if (isPlaced(e))
+            if (isPlaced(e)) {
+                // A script tag's body hands errors on without their position.
+                if (!e.position().isValid())
+                    e.setPosition(m_placedPosition);
                 throw;
-            throwPlaced(locatedError(e, token.lineNumber, templateName()));
+            }
+            throwPlaced(locatedError(e, token.lineNumber, templateName()), token);
         }
         if (!node)
-            throwPlaced(nullNodeError(command, token.lineNumber, templateName()));
+            throwPlaced(nullNodeError(command, token.lineNumber, templateName()), token);
+        node->setSourcePosition(token.lineNumber + 1, token.columnNumber);
         node->setParent(parent);
         extendNodeList(nodeList, node);
     }
@@ -472,8 +501,12 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
 void ParserPrivate::takeBareTag(const QString &tag)
 {
     const Token token = m_tokens.at(m_next++);
-    if (token.content != tag)
-        throw closingTagArgumentsError(tag, token.content);
+    if (token.content != tag) {
+        // The closing tag is at fault, not the tag it closes.
+        Exception e = closingTagArgumentsError(tag, token.content);
+        e.setPosition(positionOf(token));
+        throw e;
+    }
 }
 
 Parser::Parser(const QList<Token> &tokenList, QObject *parent)
@@ -606,6 +639,12 @@ void Parser::loadLib(const QString &name)
     }
 }
 
+ErrorPosition Parser::tokenPosition(const Token &token) const
+{
+    Q_D(const Parser);
+    return d->positionOf(token);
+}
+
 Parser::Scope::Scope(Parser *parser)
     : m_parser(parser)
 {
@@ -701,7 +740,10 @@ void prepareLookups(Parser *parser, const Variable &variable, bool fallback)
 
 void Parser::invalidBlockTag(const Token &token, const QString &command, const QStringList &stopAt)
 {
-    if (stopAt.isEmpty())
-        throw unknownTagError(token.lineNumber, command);
-    throw unexpectedTagError(token.lineNumber, command, stopAt);
+    Q_D(Parser);
+    Exception e = stopAt.isEmpty() ? unknownTagError(token.lineNumber, command)
+                                   : unexpectedTagError(token.lineNumber, command, stopAt);
+    // A stray closing tag is the fault, whatever the tag around it.
+    e.setPosition(d->positionOf(token));
+    throw e;
 }

@@ -59,18 +59,21 @@ public:
         qCWarning(lcTemplate) << e.message();
         m_error = e.errorCode();
         m_errorString = e.message();
+        m_errorPosition = e.position();
     }
 
     void clearError()
     {
         m_error = NoError;
         m_errorString.clear();
+        m_errorPosition = ErrorPosition();
     }
 
     Q_DECLARE_PUBLIC(TemplateImpl)
     TemplateImpl *const q_ptr;
     Error m_error = NoError;
     QString m_errorString;
+    ErrorPosition m_errorPosition;
     NodeList m_nodeList;
     bool m_smartTrim;
     QPointer<Engine> m_engine;
@@ -180,6 +183,12 @@ QString TemplateImpl::errorString() const
     return d->m_errorString;
 }
 
+ErrorPosition TemplateImpl::errorPosition() const
+{
+    Q_D(const TemplateImpl);
+    return d->m_errorPosition;
+}
+
 Engine *TemplateImpl::engine() const
 {
     Q_D(const TemplateImpl);
@@ -191,4 +200,5 @@ void TemplateImpl::setError(Error type, const QString &message)
     Q_D(TemplateImpl);
     d->m_error = type;
     d->m_errorString = message;
+    d->m_errorPosition = ErrorPosition();
 }

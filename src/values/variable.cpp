@@ -322,8 +322,12 @@ void VariablePrivate::foundNothing(Context *c) const
     // Each place once: a loop over a thousand items misses the same name a thousand times.
     if (!cd->m_undefinedLookups.contains(lookup))
         cd->m_undefinedLookups.append(lookup);
-    if (cd->m_policy == UndefinedLookupPolicy::Strict)
-        throw undefinedVariableError(lookup.path());
+    if (cd->m_policy == UndefinedLookupPolicy::Strict) {
+        Exception e = undefinedVariableError(lookup.path());
+        if (m_line > 0)
+            e.setPosition(ErrorPosition(m_templateName, m_line, m_column));
+        throw e;
+    }
 }
 
 bool VariablePrivate::reachesNull(Context *c) const

@@ -19,8 +19,14 @@ const QString siteDir = QStringLiteral(QUILLET_EXAMPLES_DIR "/site");
 QStringList described(const QList<TemplateProblem> &problems)
 {
     QStringList out;
-    for (const TemplateProblem &p : problems)
-        out.append(QStringLiteral("%1:%2: %3 (%4)").arg(p.templateName()).arg(p.line()).arg(p.message()).arg(int(p.error())));
+    for (const TemplateProblem &p : problems) {
+        out.append(QStringLiteral("%1:%2:%3: %4 (%5)")
+                       .arg(p.templateName())
+                       .arg(p.line())
+                       .arg(p.column())
+                       .arg(p.message())
+                       .arg(int(p.error())));
+    }
     return out;
 }
 
@@ -107,16 +113,16 @@ void TestCheck::brokenSite()
     QVERIFY(!index.isClean());
     // One pass finds them all: the unknown tag, the unknown filter after it, and the missing include.
     QCOMPARE(described(index.problems()),
-             (QStringList{u"index.html:8: Invalid block tag on line 7: 'cyle', expected 'empty', 'endfor' (3)"_qs,
-                          u"index.html:8: Unknown filter: lenght (5)"_qs,
-                          u"base.html:8: Template not found, navbar.html (6)"_qs}));
+             (QStringList{u"index.html:8:36: Invalid block tag on line 7: 'cyle', expected 'empty', 'endfor' (3)"_qs,
+                          u"index.html:8:109: Unknown filter: lenght (5)"_qs,
+                          u"base.html:8:1: Template not found, navbar.html (6)"_qs}));
     QVERIFY(index.variables().contains(u"news[].titel"_qs));
     QCOMPARE(index.missingIn(siteData()), QStringList{u"news[].titel"_qs});
 
     const TemplateCheck about = m_engine->checkTemplate(QStringLiteral("about.html"));
     QCOMPARE(described(about.problems()),
-             (QStringList{u"about.html:6: 'for' statements should use the form 'for x in y': for person team (6)"_qs,
-                          u"base.html:8: Template not found, navbar.html (6)"_qs}));
+             (QStringList{u"about.html:6:1: 'for' statements should use the form 'for x in y': for person team (6)"_qs,
+                          u"base.html:8:1: Template not found, navbar.html (6)"_qs}));
     // The body of the broken loop is still read, as it stands.
     QVERIFY(about.variables().contains(u"person.bio"_qs));
 }
@@ -174,7 +180,7 @@ void TestCheck::cachedTemplateIsNotChecked()
     QVERIFY(engine.loadByName(QStringLiteral("ok"))->error() == NoError);
     // What a caching loader compiled before is said so, not taken for clean.
     QCOMPARE(described(engine.checkTemplate(QStringLiteral("ok")).problems()),
-             QStringList{u"ok:0: Not compiled for the check: a caching loader holds it (0)"_qs});
+             QStringList{u"ok:0:0: Not compiled for the check: a caching loader holds it (0)"_qs});
     // A template the check compiled with problems is cached as failed, not with what the check put in place
     // of an unknown filter.
     m_memory->setTemplate(QStringLiteral("fresh"), QStringLiteral("x{{ a|nosuch }}"));

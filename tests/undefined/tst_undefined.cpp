@@ -11,12 +11,16 @@ using namespace Quillet;
 namespace
 {
 
-// "path@template:line" per lookup, the form the rows expect.
+// "path@template:line:column" per lookup, the form the rows expect.
 QStringList described(const QList<UndefinedLookup> &lookups)
 {
     QStringList out;
-    for (const UndefinedLookup &lookup : lookups)
-        out.append(QStringLiteral("%1@%2:%3").arg(lookup.path(), lookup.templateName()).arg(lookup.line()));
+    for (const UndefinedLookup &lookup : lookups) {
+        out.append(QStringLiteral("%1@%2:%3:%4")
+                       .arg(lookup.path(), lookup.templateName())
+                       .arg(lookup.line())
+                       .arg(lookup.column()));
+    }
     return out;
 }
 
@@ -74,25 +78,25 @@ void TestUndefined::report_data()
     const auto row = [&data](const char *name, const char *text, const QStringList &expected) {
         QTest::newRow(name) << QString::fromUtf8(text) << data << expected;
     };
-    row("missing name", "{{ nosuch }}", {u"nosuch@page:1"_qs});
-    row("missing attribute", "{{ user.nmae }}", {u"user.nmae@page:1"_qs});
-    row("step below a missing name", "{{ nosuch.x.y }}", {u"nosuch.x.y@page:1"_qs});
+    row("missing name", "{{ nosuch }}", {u"nosuch@page:1:1"_qs});
+    row("missing attribute", "{{ user.nmae }}", {u"user.nmae@page:1:1"_qs});
+    row("step below a missing name", "{{ nosuch.x.y }}", {u"nosuch.x.y@page:1:1"_qs});
     row("null is a value", "{{ user.middle }}{{ user.middle.x }}", {});
     row("found values and literals", "{{ user.name }}{{ n }}{{ users.0.name }}{{ 'x' }}{{ 3 }}", {});
-    row("line counts from 1", "a\nb\n{{ x }}", {u"x@page:3"_qs});
+    row("line counts from 1", "a\nb\n{{ x }}", {u"x@page:3:1"_qs});
     row("if operands", "{% if a %}{% elif b.c or not d %}{% endif %}{% if e == f %}{% endif %}", {});
     row("if guards what it tests", "{% if user.email %}{{ user.email }}{% endif %}", {});
     row("if guards what lies under it, in every branch",
         "{% if empty %}{{ empty.name }}{% else %}{{ empty.name.first }}{% endif %}", {});
-    row("guard is not a prefix of the text", "{% if user %}{{ username }}{% endif %}", {u"username@page:1"_qs});
-    row("guard ends with the tag", "{% if empty %}{% endif %}{{ empty.name }}", {u"empty.name@page:1"_qs});
+    row("guard is not a prefix of the text", "{% if user %}{{ username }}{% endif %}", {u"username@page:1:14"_qs});
+    row("guard ends with the tag", "{% if empty %}{% endif %}{{ empty.name }}", {u"empty.name@page:1:26"_qs});
     row("firstof operands", "{% firstof a b.c 'z' %}", {});
     row("input of default", "{{ a|default:'-' }}{{ b|upper|default_if_none:'-' }}", {});
-    row("argument of default is read", "{{ a|default:b }}", {u"b@page:1"_qs});
-    row("each place once in a loop", "{% for u in users %}{{ u.nmae }}{% endfor %}", {u"u.nmae@page:1"_qs});
+    row("argument of default is read", "{{ a|default:b }}", {u"b@page:1:1"_qs});
+    row("each place once in a loop", "{% for u in users %}{{ u.nmae }}{% endfor %}", {u"u.nmae@page:1:21"_qs});
     row("tag operand", "{% for i in items %}{% endfor %}{% with a=b %}{{ a }}{% endwith %}",
-        (QStringList{u"items@page:1"_qs, u"b@page:1"_qs}));
-    row("in order of rendering", "{{ z }}\n{{ a }}", (QStringList{u"z@page:1"_qs, u"a@page:2"_qs}));
+        (QStringList{u"items@page:1:1"_qs, u"b@page:1:33"_qs}));
+    row("in order of rendering", "{{ z }}\n{{ a }}", (QStringList{u"z@page:1:1"_qs, u"a@page:2:1"_qs}));
 }
 
 void TestUndefined::report()
@@ -121,7 +125,8 @@ void TestUndefined::strictFailsAtTheLookup()
     QCOMPARE(t->render(&c), QStringLiteral("<Ada|-|\n"));
     QCOMPARE(t->error(), UndefinedVariableError);
     QCOMPARE(t->errorString(), QStringLiteral("Undefined variable: owner.nosuch"));
-    QCOMPARE(described(c.undefinedLookups()), QStringList{u"owner.nosuch@page:2"_qs});
+    QCOMPARE(t->errorPosition().toString(), QStringLiteral("page:2:1"));
+    QCOMPARE(described(c.undefinedLookups()), QStringList{u"owner.nosuch@page:2:1"_qs});
 
     // Expected misses pass under Strict too.
     const Template guarded = compile(QStringLiteral("{% if owner.nosuch %}{{ owner.nosuch }}{% endif %}{% firstof a b %}ok"));
@@ -145,7 +150,7 @@ void TestUndefined::policyOfContextOverEngine()
     c.setUndefinedLookupPolicy(UndefinedLookupPolicy::Report);
     QCOMPARE(t->render(&c), QStringLiteral("[]"));
     QCOMPARE(t->error(), NoError);
-    QCOMPARE(described(c.undefinedLookups()), QStringList{u"x@page:1"_qs});
+    QCOMPARE(described(c.undefinedLookups()), QStringList{u"x@page:1:2"_qs});
 
     c.unsetUndefinedLookupPolicy();
     t->render(&c);
@@ -163,14 +168,14 @@ void TestUndefined::reportStartsAfreshAndNamesIncludedTemplates()
     QCOMPARE(t->error(), NoError);
     // The isolated context of "only" reports into the render's.
     QCOMPARE(described(c.undefinedLookups()),
-             (QStringList{u"card.missing@card:2"_qs, u"user.nosuch@page:1"_qs, u"after@page:1"_qs}));
+             (QStringList{u"card.missing@card:2:1"_qs, u"user.nosuch@page:1:21"_qs, u"after@page:1:68"_qs}));
 
     c.insert(QStringLiteral("after"), 1);
     c.insert(QStringLiteral("user"), QVariantHash{{QStringLiteral("nosuch"), 2}});
     c.insert(QStringLiteral("card"), QVariantHash{{QStringLiteral("missing"), 3}});
     t->render(&c);
     // Only the isolated include still misses its name.
-    QCOMPARE(described(c.undefinedLookups()), QStringList{u"card.missing@card:2"_qs});
+    QCOMPARE(described(c.undefinedLookups()), QStringList{u"card.missing@card:2:1"_qs});
 }
 
 QTEST_GUILESS_MAIN(TestUndefined)

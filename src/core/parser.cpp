@@ -172,6 +172,9 @@ public:
     QList<Token> m_tokens;
     qsizetype m_next = 0;
 
+    mutable QString m_templateName;
+    mutable bool m_templateNameKnown = false;
+
     // Nested parse() calls in progress.
     int m_depth = 0;
 
@@ -258,8 +261,13 @@ ParserPrivate::~ParserPrivate()
 
 QString ParserPrivate::templateName() const
 {
-    Q_Q(const Parser);
-    return q->parent() ? q->parent()->objectName() : QString();
+    // Asked for every expression compiled; the template is not renamed while it compiles.
+    if (!m_templateNameKnown) {
+        Q_Q(const Parser);
+        m_templateName = q->parent() ? q->parent()->objectName() : QString();
+        m_templateNameKnown = true;
+    }
+    return m_templateName;
 }
 
 Engine *ParserPrivate::engine() const
@@ -672,6 +680,9 @@ void Parser::markTested(const FilterExpression &test, bool guardsScope)
 void Parser::bindName(const QString &name, const FilterExpression &source, NameBinding binding)
 {
     Q_D(Parser);
+    // Names matter to the checker alone.
+    if (!d->m_record)
+        return;
     // Only what the checker follows: a value through filters is not the data it came from, while items
     // keep their shape through the usual sorting and slicing filters.
     QString path;

@@ -85,7 +85,7 @@ public:
         std::optional<QVariant> holder;
         bool fromScope;
         const QVariant *found = locate(c, &holder, &fromScope);
-        if (!found || !found->isValid())
+        if (!found || !holdsValue(*found))
             VariablePrivate::get(m_variable)->foundNothing(c);
         return found ? locatedValue(found, fromScope, holder) : QVariant();
     }
@@ -510,7 +510,7 @@ bool FilterExpression::isTrue(Context *c) const
         std::optional<QVariant> holder;
         bool fromScope;
         const QVariant *found = d->locate(c, &holder, &fromScope);
-        if (!found || !found->isValid()) {
+        if (!found || !holdsValue(*found)) {
             VariablePrivate::get(d->m_variable)->foundNothing(c);
             return false;
         }

@@ -196,7 +196,7 @@ bool Variable::isTrue(Context *c) const
     std::optional<QVariant> holder;
     bool fromScope;
     const QVariant *found = d->locate(c, &holder, &fromScope);
-    if (!found || !found->isValid()) {
+    if (!found || !holdsValue(*found)) {
         d->foundNothing(c);
         return false;
     }
@@ -294,7 +294,7 @@ QVariant VariablePrivate::resolve(Context *c) const
     std::optional<QVariant> holder;
     bool fromScope;
     const QVariant *found = locate(c, &holder, &fromScope);
-    if (!found || !found->isValid())
+    if (!found || !holdsValue(*found))
         foundNothing(c);
     if (!found)
         return QVariant();

@@ -4,7 +4,11 @@
 #include <quillet/templateloader.h>
 
 #include <QtCore/QJsonDocument>
+#include <QtCore/QThread>
 #include <QtTest/QTest>
+
+#include <memory>
+#include <vector>
 
 using namespace Quillet;
 
@@ -51,6 +55,7 @@ private Q_SLOTS:
     void strictFailsAtTheLookup();
     void policyOfContextOverEngine();
     void reportStartsAfreshAndNamesIncludedTemplates();
+    void reportsStayWithTheirContextOnSeveralThreads();
 
 private:
     Template compile(const QString &text) { return m_engine->newTemplate(text, QStringLiteral("page")); }
@@ -176,6 +181,35 @@ void TestUndefined::reportStartsAfreshAndNamesIncludedTemplates()
     t->render(&c);
     // Only the isolated include still misses its name.
     QCOMPARE(described(c.undefinedLookups()), QStringList{u"card.missing@card:2:1"_qs});
+}
+
+// Each thread renders a template of its own with contexts of its own: a report holds that render's lookups only.
+void TestUndefined::reportsStayWithTheirContextOnSeveralThreads()
+{
+    constexpr int threads = 4;
+    QList<Template> templates;
+    for (int i = 0; i < threads; ++i) {
+        templates.append(m_engine->newTemplate(
+            QStringLiteral("{% for u in users %}{{ u.name }}{{ u.missing%1 }}{% endfor %}").arg(i),
+            QStringLiteral("t%1").arg(i)));
+    }
+    QList<QStringList> seen(threads);
+    std::vector<std::unique_ptr<QThread>> workers;
+    for (int i = 0; i < threads; ++i) {
+        workers.emplace_back(QThread::create([&, i] {
+            for (int round = 0; round < 200; ++round) {
+                Context c(json(R"({"users": [{"name": "a"}, {"name": "b"}]})"));
+                c.setUndefinedLookupPolicy(UndefinedLookupPolicy::Report);
+                templates.at(i)->render(&c);
+                seen[i] = described(c.undefinedLookups());
+            }
+        }));
+        workers.back()->start();
+    }
+    for (auto &worker : workers)
+        QVERIFY(worker->wait(60000));
+    for (int i = 0; i < threads; ++i)
+        QCOMPARE(seen.at(i), QStringList{QStringLiteral("u.missing%1@t%1:1:33").arg(i)});
 }
 
 QTEST_GUILESS_MAIN(TestUndefined)

@@ -66,7 +66,7 @@ public:
     QStringList variables() const;
     /// The paths whose absence the templates do not expect (see UndefinedLookupPolicy), sorted.
     QStringList requiredVariables() const;
-    /// The template checked, then those reached from it, in the order first reached.
+    /// The template checked, then those reached from it, in the order first reached; only those found.
     QStringList templates() const;
     /// Tag libraries, tags and filters the templates use, each once, in the order first used.
     QStringList libraries() const;

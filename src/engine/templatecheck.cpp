@@ -328,7 +328,8 @@ void TemplateChecker::visit(const QString &name, const QHash<QString, QString> &
     // The record is copied: compiling an included template may grow the table.
     const CompileRecord record = compile(name, usedAt);
     TemplateCheckData *d = m_check.d.data();
-    appendOnce(&d->templates, {name});
+    if (record.compiled)
+        appendOnce(&d->templates, {name});
     appendOnce(&d->libraries, record.libraries);
     appendOnce(&d->tags, record.tags);
     appendOnce(&d->filters, record.filters);

@@ -180,10 +180,11 @@ int runCheck(const RenderOptions &o, const QVariantHash &values, const QSharedPo
     QSet<QString> missing;
     QSet<QString> unread;
     bool clean = true;
+    const bool withData = !o.contextFile.isEmpty() || !o.defines.isEmpty();
     for (const QString &name : o.checkNames) {
         const TemplateCheck check = engine.checkTemplate(name);
         clean = clean && check.isClean();
-        if (!o.contextFile.isEmpty()) {
+        if (withData) {
             const QStringList lacking = check.missingIn(values);
             missing.unite(QSet<QString>(lacking.cbegin(), lacking.cend()));
             // A key is unread when no template reads it.
@@ -198,7 +199,9 @@ int runCheck(const RenderOptions &o, const QVariantHash &values, const QSharedPo
     missingList.sort();
     unreadList.sort();
     clean = clean && missingList.isEmpty();
-    const QString dataName = o.contextFile == QLatin1String("-") ? QStringLiteral("<stdin>") : o.contextFile;
+    const QString dataName = o.contextFile.isEmpty()            ? QStringLiteral("<context>")
+                             : o.contextFile == QLatin1String("-") ? QStringLiteral("<stdin>")
+                                                                   : o.contextFile;
 
     QTextStream out(stdout);
     if (o.jsonFormat) {
@@ -223,7 +226,7 @@ int runCheck(const RenderOptions &o, const QVariantHash &values, const QSharedPo
                                          {u"filters"_qs, jsonList(check.filters())}});
         }
         QJsonObject report{{u"clean"_qs, clean}, {u"templates"_qs, templates}};
-        if (!o.contextFile.isEmpty()) {
+        if (withData) {
             report.insert(u"missing"_qs, jsonList(missingList));
             report.insert(u"unread"_qs, jsonList(unreadList));
         }

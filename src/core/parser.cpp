@@ -16,6 +16,7 @@
 #include "values/variable_p.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QScopeGuard>
 
 #include <algorithm>
 #include <utility>
@@ -124,6 +125,19 @@ public:
     QVariant applyFilter(const QVariant &input, const QVariant &, bool) const override { return input; }
 };
 
+// Thrown while checking at a closing tag that belongs to an enclosing body: the tags in between are left,
+// and the body it closes ends there. An Exception, so that a script tag in between hands it on as an error.
+class UnwindToStop : public Exception
+{
+public:
+    explicit UnwindToStop(const QString &closing)
+        : Exception(InvalidBlockTagError, closing)
+        , command(closing)
+    {
+    }
+    QString command;
+};
+
 // Tags that may follow a failed tag before its end: the checker skips them silently.
 bool isMiddleTag(const QString &command)
 {
@@ -216,6 +230,7 @@ public:
     CompileRecord *m_record = nullptr;
     // Tags that failed in such a compilation, whose middle and end tags are then skipped.
     QStringList m_failedTags;
+    QList<const QStringList *> m_stopStack;
     void recordProblem(const Exception &e, const Token &token);
     SourcePosition position(const Token &token) const;
 };
@@ -407,6 +422,9 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
         }
         ~DepthScope() { --depth; }
     } depthScope(m_depth);
+    // What the bodies being parsed stop at, for the checker's recovery from a misplaced closing tag.
+    m_stopStack.append(&stopAt);
+    const auto popStops = qScopeGuard([this] { m_stopStack.removeLast(); });
 
     NodeList nodeList;
 
@@ -423,6 +441,11 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
             if (token.content.isEmpty()) {
                 // The text after the tag shows where it is; nothing follows a
                 // final tag under smart trim, and then nothing is shown.
+                if (m_record) {
+                    const QString next = m_next < m_tokens.size() ? m_tokens.at(m_next).content : QString();
+                    recordProblem(emptyVariableError(next, token.lineNumber, templateName()), token);
+                    continue;
+                }
                 const QString next = m_next < m_tokens.size() ? m_tokens.at(m_next++).content : QString();
                 throwPlaced(emptyVariableError(next, token.lineNumber, templateName()), token);
             }
@@ -468,7 +491,15 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
             } catch (const Exception &e) {
                 recordProblem(e, token);
             }
-            m_failedTags.append(command);
+            // The closing tag of an enclosing body ends the tags left open inside it, as if they were closed.
+            for (qsizetype level = m_stopStack.size() - 2; level >= 0; --level) {
+                if (m_stopStack.at(level)->contains(command)) {
+                    --m_next;
+                    throw UnwindToStop(command);
+                }
+            }
+            if (!command.startsWith(QLatin1String("end")))
+                m_failedTags.append(command);
             continue;
         }
         if (!factory)
@@ -480,6 +511,11 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
         try {
             node = factory->getNode(token.content, q);
         } catch (Exception &e) {
+            if (const auto *unwind = dynamic_cast<const UnwindToStop *>(&e)) {
+                if (stopAt.contains(unwind->command))
+                    return nodeList;
+                throw;
+            }
             if (m_record) {
                 recordProblem(e, token);
                 m_failedTags.append(command);

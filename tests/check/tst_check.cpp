@@ -49,6 +49,8 @@ private Q_SLOTS:
 
     void site();
     void brokenSite();
+    void problems_data();
+    void problems();
     void reads_data();
     void reads();
     void cachedTemplateIsNotChecked();
@@ -125,6 +127,47 @@ void TestCheck::brokenSite()
                           u"base.html:8:1: Template not found, navbar.html (6)"_qs}));
     // The body of the broken loop is still read, as it stands.
     QVERIFY(about.variables().contains(u"person.bio"_qs));
+}
+
+void TestCheck::problems_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("problems");
+    QTest::addColumn<QStringList>("variables");
+
+    const auto row = [](const char *name, const char *text, const QStringList &problems, const QStringList &variables) {
+        QTest::newRow(name) << QString::fromUtf8(text) << problems << variables;
+    };
+    row("unknown filters in a tag and in its body", "{% if a|nosuch %}{{ b|upper|alsono:c }}{% endif %}",
+        {u"page:1:1: Unknown filter: nosuch (5)"_qs, u"page:1:18: Unknown filter: alsono (5)"_qs},
+        {u"a"_qs, u"b"_qs, u"c"_qs});
+    row("unknown tag with a body", "{% box x %}{{ a }}{% else %}{% endbox %}{% also %}{{ b|nosuch }}",
+        {u"page:1:1: Invalid block tag on line 0: 'box''. Did you forget to register or load this tag? (3)"_qs,
+         u"page:1:41: Invalid block tag on line 0: 'also''. Did you forget to register or load this tag? (3)"_qs,
+         u"page:1:51: Unknown filter: nosuch (5)"_qs},
+        {u"a"_qs, u"b"_qs});
+    row("unclosed tag inside a loop",
+        "{% for u in users %}\n  {% if u.ok %}{{ u.name }}\n{% endfor %}{{ after }}",
+        {u"page:3:1: Invalid block tag on line 2: 'endfor', expected 'elif', 'else', 'endif' (3)"_qs}, {u"after"_qs,
+         u"users"_qs, u"users[].name"_qs, u"users[].ok"_qs});
+    row("stray end tag, empty variable, unknown library",
+        "{% endwith %}{{ }}x{% load nosuchlib %}{{ a }}",
+        {u"page:1:1: Invalid block tag on line 0: 'endwith''. Did you forget to register or load this tag? (3)"_qs,
+         u"page:1:14: Empty variable before \"x\", line 0, page (1)"_qs,
+         u"page:1:20: Plugin library 'nosuchlib' not found. (6)"_qs},
+        {u"a"_qs});
+}
+
+// One pass finds every problem it can, and what still parses is read.
+void TestCheck::problems()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, problems);
+    QFETCH(QStringList, variables);
+    m_memory->setTemplate(QStringLiteral("page"), text);
+    const TemplateCheck check = m_engine->checkTemplate(QStringLiteral("page"));
+    QCOMPARE(described(check.problems()), problems);
+    QCOMPARE(check.variables(), variables);
 }
 
 void TestCheck::reads_data()

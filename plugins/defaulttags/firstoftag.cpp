@@ -44,7 +44,8 @@ Node *FirstOfNodeFactory::getNode(const QString &tagContent, Parser *p) const
     const QList<FilterExpression> candidates = getFilterExpressionList(words, p);
     for (const FilterExpression &candidate : candidates)
         p->markTested(candidate);
+    // The name holds whichever candidate is true: no one path of the data.
     if (!name.isEmpty())
-        p->bindName(name, candidates.constLast());
+        p->bindName(name);
     return new FirstOfNode(candidates, name, p);
 }

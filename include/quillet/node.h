@@ -48,7 +48,7 @@ public:
 
     /// Where the node's tag or variable starts in its template, set by the
     /// parser: a 1-based line and a 1-based column in code points. Both are
-    /// 0 for a node the parser did not make.
+    /// 0 for text, which holds no error, and for a node the parser did not make.
     int sourceLine() const;
     int sourceColumn() const;
     void setSourcePosition(int line, int column);

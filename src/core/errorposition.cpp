@@ -66,11 +66,41 @@ void ErrorPosition::appendStep(StepKind kind, const QString &templateName, int l
     d->chain.append(Step{kind, templateName, line, column});
 }
 
+namespace
+{
+QString placeText(const QString &name, int line, int column)
+{
+    if (column <= 0)
+        return QStringLiteral("%1:%2").arg(name).arg(line);
+    return QStringLiteral("%1:%2:%3").arg(name).arg(line).arg(column);
+}
+} // namespace
+
 QString ErrorPosition::toString() const
 {
     if (!isValid())
         return QString();
-    return QStringLiteral("%1:%2:%3").arg(d->templateName).arg(d->line).arg(d->column);
+    return placeText(d->templateName, d->line, d->column);
+}
+
+QString ErrorPosition::Step::toString() const
+{
+    QString how;
+    switch (kind) {
+    case IncludedFrom:
+        how = QStringLiteral("included from");
+        break;
+    case ExtendedBy:
+        how = QStringLiteral("extended by");
+        break;
+    case LoadedBy:
+        how = QStringLiteral("loaded by");
+        break;
+    case CalledFrom:
+        how = QStringLiteral("called from");
+        break;
+    }
+    return how + QLatin1Char(' ') + placeText(templateName, line, column);
 }
 
 bool Quillet::operator==(const ErrorPosition &a, const ErrorPosition &b)

@@ -67,6 +67,38 @@ inline bool isSpace(char16_t c)
     return QChar::isSpace(c);
 }
 
+// What the white-space markers remove: spaces, tabs and line breaks, not the other Unicode spaces (a no-break
+// space in HTML is content).
+inline bool isTrimmedSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v';
+}
+
+// The inside of a tag, between its two-character opener and closer, without its white-space markers: a '-'
+// right after the opener removes the white space in front of the tag, one right before the closer the white
+// space after it. In a variable tag the marker must stand apart from the expression, so that {{-1}} is -1.
+struct TagInside {
+    QStringView content;
+    bool trimBefore = false;
+    bool trimAfter = false;
+};
+
+TagInside insideOf(QStringView inner, QChar kind)
+{
+    TagInside tag;
+    const bool spaced = kind == u'{';
+    if (inner.startsWith(u'-') && (!spaced || (inner.size() > 1 && isTrimmedSpace(inner.at(1))))) {
+        tag.trimBefore = true;
+        inner = inner.mid(1);
+    }
+    if (inner.endsWith(u'-') && (!spaced || (inner.size() > 1 && isTrimmedSpace(inner.at(inner.size() - 2))))) {
+        tag.trimAfter = true;
+        inner.chop(1);
+    }
+    tag.content = inner.trimmed();
+    return tag;
+}
+
 // The closing tag of a verbatim body that @p content opens, or nothing when it opens none.
 QString verbatimEnd(const QString &content)
 {
@@ -112,20 +144,20 @@ void Lexer::markNewline()
 }
 
 // The 1-based column of @p position on the current line, in code points: the second half of a surrogate pair
-// does not count.
+// does not count. (A stray low surrogate, which only text built by hand can hold, does not count either.)
 int Lexer::columnAt(qsizetype position)
 {
     if (m_columnIndex < m_lineStart || m_columnIndex > position) {
         m_columnIndex = m_lineStart;
-        m_column = 1;
+        m_lowSurrogates = 0;
     }
     const char16_t *const data = reinterpret_cast<const char16_t *>(m_templateString.constData());
-    for (; m_columnIndex < position; ++m_columnIndex) {
-        if (!(QChar::isLowSurrogate(data[m_columnIndex]) && m_columnIndex > m_lineStart
-              && QChar::isHighSurrogate(data[m_columnIndex - 1])))
-            ++m_column;
-    }
-    return m_column;
+    qsizetype lowSurrogates = m_lowSurrogates;
+    for (qsizetype i = m_columnIndex; i < position; ++i)
+        lowSurrogates += QChar::isLowSurrogate(data[i]);
+    m_lowSurrogates = lowSurrogates;
+    m_columnIndex = position;
+    return int(position - m_lineStart - lowSurrogates + 1);
 }
 
 // Cuts the pending text, and the tag after it when the marks describe one
@@ -151,9 +183,15 @@ bool Lexer::closesVerbatim() const
 {
     if (m_templateString.at(m_startSyntaxPosition) != u'%')
         return false;
+    return insideOf(tagInner(), u'%').content.toString().simplified() == m_verbatimEnd;
+}
+
+// Between the two-character opener and the two-character closer of the tag the marks describe.
+QStringView Lexer::tagInner() const
+{
     const qsizetype length = m_endSyntaxPosition - m_startSyntaxPosition - 3;
-    return QStringView(m_templateString).mid(m_startSyntaxPosition + 1, qMax<qsizetype>(0, length)).toString().simplified()
-        == m_verbatimEnd;
+    Q_ASSERT(length >= 0);
+    return QStringView(m_templateString).mid(m_startSyntaxPosition + 1, qMax<qsizetype>(0, length));
 }
 
 void Lexer::finalizeToken(qsizetype nextPosition, bool processSyntax)
@@ -171,15 +209,35 @@ void Lexer::finalizeToken(qsizetype nextPosition, bool processSyntax)
     text.tokenType = TextToken;
     text.lineNumber = m_lineCount;
     text.columnNumber = column;
-    text.content = m_templateString.mid(m_textStart, qMax<qsizetype>(0, nextPosition - m_textStart));
-    m_tokens.append(std::move(text));
+    // Cut by position, so that a text that is the whole template shares its data.
+    qsizetype start = m_textStart;
+    qsizetype end = qMax(start, nextPosition);
+    if (m_trimNextText) {
+        while (start < end && isTrimmedSpace(m_templateString.at(start)))
+            ++start;
+        m_trimNextText = false;
+    }
     m_textStart = nextPosition;
 
-    if (!processSyntax)
+    if (!processSyntax) {
+        text.content = m_templateString.mid(start, end - start);
+        m_tokens.append(std::move(text));
         return;
+    }
+
+    // The markers work on the text as smart trim left it, so that what either removes is gone; the state
+    // machine has decided about smart trim from the text as written.
+    const QChar kind = m_templateString.at(m_startSyntaxPosition);
+    const TagInside inside = insideOf(tagInner(), kind);
+    if (inside.trimBefore) {
+        while (end > start && isTrimmedSpace(m_templateString.at(end - 1)))
+            --end;
+    }
+    m_trimNextText = inside.trimAfter;
+    text.content = m_templateString.mid(start, end - start);
+    m_tokens.append(std::move(text));
 
     m_textStart = m_endSyntaxPosition;
-    const QChar kind = m_templateString.at(m_startSyntaxPosition);
     if (kind == u'#')
         return; // comments leave no token
 
@@ -187,10 +245,7 @@ void Lexer::finalizeToken(qsizetype nextPosition, bool processSyntax)
     tag.tokenType = kind == u'{' ? VariableToken : BlockToken;
     tag.lineNumber = m_lineCount;
     tag.columnNumber = column;
-    // Between the two-character opener and the two-character closer.
-    const qsizetype length = m_endSyntaxPosition - m_startSyntaxPosition - 3;
-    Q_ASSERT(length >= 0);
-    tag.content = QStringView(m_templateString).mid(m_startSyntaxPosition + 1, qMax<qsizetype>(0, length)).trimmed().toString();
+    tag.content = inside.content.toString();
     if (tag.tokenType == BlockToken)
         m_verbatimEnd = m_verbatimEnd.isEmpty() ? verbatimEnd(tag.content) : QString();
     m_tokens.append(std::move(tag));
@@ -204,8 +259,9 @@ QList<Token> Lexer::tokenize(bool smartTrim)
     m_textStart = 0;
     m_lineStart = 0;
     m_columnIndex = 0;
-    m_column = 1;
+    m_lowSurrogates = 0;
     m_verbatimEnd.clear();
+    m_trimNextText = false;
     clearMarkers();
 
     const char16_t *const data = reinterpret_cast<const char16_t *>(m_templateString.constData());

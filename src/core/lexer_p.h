@@ -18,6 +18,9 @@ namespace Quillet
 /// After a block tag "verbatim" or "verbatim name", nothing is cut until the
 /// block tag "endverbatim" or "endverbatim name": the text in between, tags
 /// and comments included, comes out as it was written, in text tokens.
+/// A '-' just inside a tag's opener or closer ({%- -%}, {{- -}}, {#- -#})
+/// removes the white space before or after the tag; in a variable tag it
+/// must be set apart from the expression by white space.
 class QUILLET_AUTOTEST_EXPORT Lexer
 {
 public:
@@ -38,6 +41,7 @@ private:
     void finalizeTokenWithTrimmedWhitespace();
     void finalizeToken(qsizetype nextPosition, bool processSyntax);
     bool closesVerbatim() const;
+    QStringView tagInner() const;
     int columnAt(qsizetype position);
 
     QString m_templateString;
@@ -52,9 +56,11 @@ private:
     // read once.
     qsizetype m_lineStart = 0;
     qsizetype m_columnIndex = 0;
-    int m_column = 1;
+    qsizetype m_lowSurrogates = 0; // on the current line, before m_columnIndex
     // Inside a verbatim body: the content of the tag that ends it ("endverbatim" or "endverbatim name").
     QString m_verbatimEnd;
+    // The last tag ended in a white-space marker: the text after it loses its leading white space.
+    bool m_trimNextText = false;
 };
 
 } // namespace Quillet

@@ -521,6 +521,13 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
                 m_failedTags.append(command);
                 continue;
             }
+            // Nothing else compiled here lies outside this template: a position elsewhere is in a script
+            // library, which this tag loaded or ran.
+            const ErrorPosition position = e.position();
+            if (position.isValid() && position.chain().isEmpty() && position.templateName() != templateName()) {
+                e.appendPositionStep(command == QLatin1String("load") ? ErrorPosition::LoadedBy : ErrorPosition::CalledFrom,
+                                     templateName(), token.lineNumber + 1, token.columnNumber);
+            }
             if (isPlaced(e)) {
                 // A script tag's body hands errors on without their position.
                 if (!e.position().isValid())

@@ -9,6 +9,7 @@
 #include <quillet/exception.h>
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtQml/QJSEngine>
 
 using namespace Quillet;
@@ -73,9 +74,10 @@ bool ScriptableTagLibrary::evaluateScript(const QString &fileName)
     // The stack trace tells a thrown value from a result: `throw "x"` is not
     // an error object.
     QStringList exceptionStackTrace;
-    const QJSValue result = m_scriptEngine->evaluate(program, QString(), 1, &exceptionStackTrace);
+    // Named after its file, so that errors point into it.
+    const QJSValue result = m_scriptEngine->evaluate(program, QFileInfo(fileName).absoluteFilePath(), 1, &exceptionStackTrace);
     if (result.isError() || !exceptionStackTrace.isEmpty())
-        throw errorFromScript(result);
+        throw errorFromScript(result, exceptionStackTrace);
     return true;
 }
 

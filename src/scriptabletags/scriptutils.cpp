@@ -10,6 +10,7 @@
 
 #include <quillet/node.h>
 
+#include <QtCore/QUrl>
 #include <QtCore/QVariant>
 #include <QtQml/QJSEngine>
 
@@ -19,6 +20,10 @@ namespace
 // Kept on the script engine object itself, out of reach of scripts.
 const char guardedCallProperty[] = "_q_quilletGuardedCall";
 const auto errorCodeProperty = QStringLiteral("quilletErrorCode");
+// The position of a library error, which scripts hand on as a plain error object.
+const auto errorTemplateProperty = QStringLiteral("quilletErrorTemplate");
+const auto errorLineProperty = QStringLiteral("quilletErrorLine");
+const auto errorColumnProperty = QStringLiteral("quilletErrorColumn");
 const char scriptObjectOwnerProperty[] = "_q_quilletScriptObjectOwner";
 
 // QJSValue::call() returns a thrown value as if it were returned; only
@@ -200,6 +205,12 @@ void throwToScript(QJSEngine *engine, const Exception &e)
         throw e;
     QJSValue error = engine->newErrorObject(QJSValue::GenericError, e.message());
     error.setProperty(errorCodeProperty, int(e.errorCode()));
+    const ErrorPosition position = e.position();
+    if (position.isValid()) {
+        error.setProperty(errorTemplateProperty, position.templateName());
+        error.setProperty(errorLineProperty, position.line());
+        error.setProperty(errorColumnProperty, position.column());
+    }
     engine->throwError(error);
 }
 
@@ -211,11 +222,33 @@ bool isLibraryError(const QJSValue &error)
     return code.isNumber() && code.toInt() > NoError && code.toInt() <= TagSyntaxError;
 }
 
-Exception errorFromScript(const QJSValue &error)
+Exception errorFromScript(const QJSValue &error, const QStringList &stackTrace)
 {
-    if (isLibraryError(error))
-        return Exception(Error(error.property(errorCodeProperty).toInt()), error.property(QStringLiteral("message")).toString());
-    return Exception(TagSyntaxError, error.toString());
+    if (isLibraryError(error)) {
+        Exception e(Error(error.property(errorCodeProperty).toInt()), error.property(QStringLiteral("message")).toString());
+        if (error.hasProperty(errorLineProperty)) {
+            e.setPosition(ErrorPosition(error.property(errorTemplateProperty).toString(),
+                                        error.property(errorLineProperty).toInt(),
+                                        error.property(errorColumnProperty).toInt()));
+        }
+        return e;
+    }
+    Exception e(TagSyntaxError, error.toString());
+    // A frame of an evaluation's trace reads "function:line:column:file".
+    const QStringList frame = stackTrace.isEmpty() ? QStringList() : stackTrace.constFirst().split(QLatin1Char(':'));
+    int line = error.isError() ? error.property(QStringLiteral("lineNumber")).toInt() : 0;
+    int column = 0;
+    if (frame.size() > 3) {
+        line = frame.at(1).toInt();
+        column = qMax(0, frame.at(2).toInt());
+    }
+    const QString url = error.isError() ? error.property(QStringLiteral("fileName")).toString()
+                                        : frame.mid(3).join(QLatin1Char(':'));
+    if (line > 0 && !url.isEmpty()) {
+        const QUrl fileUrl(url);
+        e.setPosition(ErrorPosition(fileUrl.isLocalFile() ? fileUrl.toLocalFile() : url, line, column));
+    }
+    return e;
 }
 
 } // namespace Quillet

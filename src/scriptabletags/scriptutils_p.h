@@ -104,9 +104,11 @@ void throwToScript(QJSEngine *engine, const Exception &e);
 /// Whether @p error is a library error raised by throwToScript().
 bool isLibraryError(const QJSValue &error);
 
-/// The Exception for a failed script call: the library error it carries, or
-/// TagSyntaxError with the script engine's text of the error.
-Exception errorFromScript(const QJSValue &error);
+/// The Exception for a failed script call: the library error it carries,
+/// with its position, or TagSyntaxError with the script engine's text of the
+/// error, placed in the script file at the line the engine reports (and the
+/// column, which only @p stackTrace of an evaluation has).
+Exception errorFromScript(const QJSValue &error, const QStringList &stackTrace = QStringList());
 
 } // namespace Quillet
 

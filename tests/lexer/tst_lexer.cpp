@@ -36,7 +36,7 @@ Token B(int line, const QString &content)
 }
 
 // Tokens as readable lines, so that a failing comparison shows the difference.
-QStringList describe(const QList<Token> &tokens)
+QStringList describe(const QList<Token> &tokens, bool withColumns = false)
 {
     QStringList lines;
     for (const Token &t : tokens) {
@@ -46,6 +46,8 @@ QStringList describe(const QList<Token> &tokens)
             content = content.left(40) + QStringLiteral("...(%1 chars)...").arg(content.size()) + content.right(40);
         content.replace(QLatin1Char('\n'), QLatin1String("\\n"));
         lines << QStringLiteral("%1 %2 \"%3\"").arg(QLatin1Char(kind)).arg(t.lineNumber).arg(content);
+        if (withColumns)
+            lines.last() += QStringLiteral(" :%1").arg(t.columnNumber);
     }
     return lines;
 }
@@ -255,18 +257,44 @@ private:
         }
     }
 
+    // Columns counted afresh from the line's start; the alphabet has no surrogates.
+    int columnAt(int position) const { return position - int(m_text.left(position).lastIndexOf(u'\n')); }
+
     void finalize(int next, bool processSyntax)
     {
-        m_tokens.append(T(m_lineCount, m_text.mid(m_textStart, next - m_textStart)));
+        static const QRegularExpression leadingSpace(QStringLiteral("^[ \t\n\r\f\v]+"));
+        static const QRegularExpression trailingSpace(QStringLiteral("[ \t\n\r\f\v]+$"));
+        Token text = T(m_lineCount, m_text.mid(m_textStart, next - m_textStart));
+        text.columnNumber = columnAt(processSyntax ? m_startSyntax - 1 : m_position);
+        if (m_trimNext)
+            text.content.remove(leadingSpace);
+        m_trimNext = false;
         m_textStart = next;
-        if (!processSyntax)
+        if (!processSyntax) {
+            m_tokens.append(text);
             return;
+        }
         m_textStart = m_endSyntax;
         const QChar c = m_text.at(m_startSyntax);
+        QString inner = m_text.mid(m_startSyntax + 1, m_endSyntax - m_startSyntax - 3);
+        // A marker is a '-' just inside the delimiters; in a variable tag white space must follow or precede it.
+        const QString space = c == u'{' ? QStringLiteral("[ \t\n\r\f\v]") : QString();
+        const QRegularExpression before(QStringLiteral("^-(?=%1)").arg(space));
+        const QRegularExpression after(QStringLiteral("(?<=%1)-$").arg(space));
+        if (inner.contains(before)) {
+            inner.remove(0, 1);
+            text.content.remove(trailingSpace);
+        }
+        if (inner.contains(after)) {
+            inner.chop(1);
+            m_trimNext = true;
+        }
+        m_tokens.append(text);
         if (c == u'#')
             return;
-        m_tokens.append(token(c == u'{' ? VariableToken : BlockToken, m_lineCount,
-                              m_text.mid(m_startSyntax + 1, m_endSyntax - m_startSyntax - 3).trimmed()));
+        Token tag = token(c == u'{' ? VariableToken : BlockToken, m_lineCount, inner.trimmed());
+        tag.columnNumber = text.columnNumber;
+        m_tokens.append(tag);
     }
 
     QString m_text;
@@ -279,6 +307,7 @@ private:
     int m_startSyntax = -1;
     int m_endSyntax = -1;
     int m_newline = -1;
+    bool m_trimNext = false;
 };
 
 } // namespace
@@ -495,7 +524,7 @@ void TestLexer::repeatedRuns()
 // the literal reading of the state tables.
 void TestLexer::matchesStateTables()
 {
-    const QString alphabet = QStringLiteral("{{}}%%##\n\n  \ta\u00a0");
+    const QString alphabet = QStringLiteral("{{}}%%##--\n\n  \ta\u00a0");
     QRandomGenerator random(20240611);
     for (int run = 0; run < 30000; ++run) {
         const int length = int(random.bounded(1, 28));
@@ -503,8 +532,8 @@ void TestLexer::matchesStateTables()
         for (int i = 0; i < length; ++i)
             text += alphabet.at(random.bounded(int(alphabet.size())));
         for (const bool smartTrim : {false, true}) {
-            const QStringList actual = describe(Lexer(text).tokenize(smartTrim));
-            const QStringList expected = describe(ReferenceLexer(text).tokenize(smartTrim));
+            const QStringList actual = describe(Lexer(text).tokenize(smartTrim), true);
+            const QStringList expected = describe(ReferenceLexer(text).tokenize(smartTrim), true);
             if (actual != expected) {
                 qWarning() << "text" << text << "smart trim" << smartTrim;
                 QCOMPARE(actual, expected);

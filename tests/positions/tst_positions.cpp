@@ -22,11 +22,8 @@ QString describe(const ErrorPosition &p)
 {
     QString text = p.toString();
     const QList<ErrorPosition::Step> chain = p.chain();
-    for (const ErrorPosition::Step &step : chain) {
-        text += step.kind == ErrorPosition::IncludedFrom ? QStringLiteral(" included from ")
-                                                         : QStringLiteral(" extended by ");
-        text += QStringLiteral("%1:%2:%3").arg(step.templateName).arg(step.line).arg(step.column);
-    }
+    for (const ErrorPosition::Step &step : chain)
+        text += u' ' + step.toString();
     return text;
 }
 
@@ -135,6 +132,10 @@ void TestPositions::errorPositions_data()
     QTest::newRow("bad filter inside a body") << one("{% if a %}\n  {{ a|nosuch }}{% endif %}") << u"t"_qs
                                               << int(UnknownFilterError) << u"t:2:3"_qs;
 
+    // Rendering: the innermost tag whose render threw, after text of every width.
+    QTest::newRow("render error in a body")
+        << one("\xc3\xa9\n{% for x in y %}\r\n\t\xf0\x9f\x98\x80 {% range big as i %}{% endrange %}{% endfor %}") << u"t"_qs
+        << int(TagSyntaxError) << u"t:3:4"_qs;
     // Rendering, across templates.
     QTest::newRow("include not found") << one("ab\n {% include \"missing\" %}") << u"t"_qs << int(TagSyntaxError)
                                        << u"t:2:2"_qs;
@@ -174,7 +175,7 @@ void TestPositions::errorPositions()
 
     Engine *engine = makeEngine(templates);
     const Template t = engine->loadByName(name);
-    Context c(QVariantHash{{u"y"_qs, QVariantList{1}}, {u"a"_qs, 1}});
+    Context c(QVariantHash{{u"y"_qs, QVariantList{1}}, {u"a"_qs, 1}, {u"big"_qs, 30000000}});
     if (t->error() == NoError)
         t->render(&c);
     QCOMPARE(int(t->error()), code);

@@ -152,7 +152,7 @@ void TestRenderTool::cases_data()
     QTest::newRow("strict")
         << QStringList{QStringLiteral("--strict"), e, QStringLiteral("x{% if a %}{% endif %}{{ a }}y")} << 1
         << QStringLiteral("x")
-        << QStringLiteral("<string>:1:23: undefined variable 'a'\n"
+        << QStringLiteral("<string>:1:23: Undefined variable: a\nx\\{% if a %\\}\\{% endif %\\}\\{\\{ a \\}\\}y\n {22}\\^\n"
                           "quillet-render: <string>: UndefinedVariableError \\(9\\): Undefined variable: a\n");
     QTest::newRow("check a string")
         << QStringList{QStringLiteral("--check"), e, QStringLiteral("{% if a %}{{ a.b|nosuch }}{% endif %}")} << 1
@@ -195,11 +195,29 @@ void TestRenderTool::cases_data()
         << QStringLiteral("quillet-render: nope.html: TagSyntaxError \\(6\\): Template not found, nope.html\n");
     QTest::newRow("template error")
         << QStringList{d, tpl, QStringLiteral("broken.html")} << 1 << QString()
-        << QStringLiteral("quillet-render: broken.html: UnknownFilterError \\(5\\): Unknown filter: nosuchfilter, "
+        << QStringLiteral("broken.html:1:2: Unknown filter: nosuchfilter, line 0, broken.html\n"
+                          "a\\{\\{ 5\\|nosuchfilter \\}\\}\n"
+                          " \\^\n"
+                          "quillet-render: broken.html: UnknownFilterError \\(5\\): Unknown filter: nosuchfilter, "
                           "line 0, broken.html\n");
+    // The caret copies tabs and counts a character outside the BMP once.
+    QTest::newRow("caret after a tab and wide characters")
+        << QStringList{QStringLiteral("-e"), QString::fromUtf8("x\n\t\xf0\x9f\x98\x80\xc3\xa9{{ }}")} << 1 << QString()
+        << QString::fromUtf8("<string>:2:4: Empty variable before \"\", line 1, <string>\n\t\xf0\x9f\x98\x80\xc3\xa9\\{\\{ \\}\\}\n"
+                             "\t  \\^\nquillet-render: [^\n]+\n");
+    // The place first, the source line with a caret, then the chain.
+    QTest::newRow("error in an included template")
+        << QStringList{d, tpl, QStringLiteral("including.html")} << 1 << QStringLiteral("Top\n\t")
+        << QStringLiteral("broken.html:1:2: 'include' could not load 'broken.html': Unknown filter: nosuchfilter, "
+                          "line 0, broken.html\n"
+                          "a\\{\\{ 5\\|nosuchfilter \\}\\}\n"
+                          " \\^\n"
+                          "  included from including.html:2:2\n"
+                          "quillet-render: including.html: UnknownFilterError \\(5\\): [^\n]+\n");
     QTest::newRow("empty variable")
         << QStringList{QStringLiteral("-e"), QStringLiteral("{{ }}")} << 1 << QString()
-        << QStringLiteral("quillet-render: <string>: EmptyVariableError \\(1\\): Empty variable before \"\", "
+        << QStringLiteral("<string>:1:1: Empty variable before \"\", line 0, <string>\n\\{\\{ \\}\\}\n\\^\n"
+                          "quillet-render: <string>: EmptyVariableError \\(1\\): Empty variable before \"\", "
                           "line 0, <string>\n");
     // A missing library adds where the engine looked: the -p paths first, then the built-in ones.
     const QStringList plugins{QStringLiteral("-p"), QStringLiteral("/x/a"), QStringLiteral("-p"), QStringLiteral("/x/b")};
@@ -212,14 +230,16 @@ void TestRenderTool::cases_data()
             + searched;
     QTest::newRow("unknown library of a load tag")
         << plugins + QStringList{QStringLiteral("-e"), QStringLiteral("{% load nosuchlib %}")} << 1 << QString()
-        << QStringLiteral("quillet-render: <string>: TagSyntaxError \\(6\\): Plugin library 'nosuchlib' not found\\., "
+        << QStringLiteral("<string>:1:1: [^\n]+\n[^\n]+\n\\^\n"
+                          "quillet-render: <string>: TagSyntaxError \\(6\\): Plugin library 'nosuchlib' not found\\., "
                           "line 0, <string>\n")
             + searched;
     // Only the engine's own message: a message that quotes the same words from the template adds nothing.
     QTest::newRow("quoted library message")
         << QStringList{QStringLiteral("-e"), QStringLiteral("{% now \"Plugin library 'x' not found.\" a b %}")} << 1
         << QString()
-        << QStringLiteral("quillet-render: <string>: TagSyntaxError \\(6\\): 'now' statements [^\n]+\n");
+        << QStringLiteral("<string>:1:1: [^\n]+\n[^\n]+\n\\^\n"
+                          "quillet-render: <string>: TagSyntaxError \\(6\\): 'now' statements [^\n]+\n");
 }
 
 void TestRenderTool::cases()

@@ -13,6 +13,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonObject>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QPluginLoader>
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
@@ -84,6 +85,7 @@ private Q_SLOTS:
     void templateFromFile();
     void loadWithStandardLibraries();
 
+    void errorPositionsInTemplates();
     void ownedObjectsCannotBeDestroyed_data();
     void ownedObjectsCannotBeDestroyed();
     void applicationObjectsSurvive();
@@ -180,30 +182,36 @@ void TestScriptableTags::scriptErrors_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("message");
+    // In the script file ("line:column", or "line" where only a syntax error tells the column), or empty for no
+    // position.
+    QTest::addColumn<QString>("position");
 
-    QTest::newRow("syntax error") << QStringLiteral("var = ;") << QStringLiteral("SyntaxError: Expected token `identifier'");
-    QTest::newRow("thrown error") << QStringLiteral("throw new Error('broken');") << QStringLiteral("Error: broken");
-    QTest::newRow("thrown string") << QStringLiteral("throw 'broken';") << QStringLiteral("broken");
+    QTest::newRow("syntax error") << QStringLiteral("var a;\n  var = ;")
+                                  << QStringLiteral("SyntaxError: Expected token `identifier'") << u"2:7"_qs;
+    QTest::newRow("thrown error") << QStringLiteral("\n\nthrow new Error('broken');") << QStringLiteral("Error: broken")
+                                  << u"3"_qs;
+    QTest::newRow("thrown string") << QStringLiteral("throw 'broken';") << QStringLiteral("broken") << u"1"_qs;
     QTest::newRow("undefined name") << QStringLiteral("Library.addFactory(noSuchName, 'x');")
-                                    << QStringLiteral("ReferenceError: noSuchName is not defined");
+                                    << QStringLiteral("ReferenceError: noSuchName is not defined") << u"1"_qs;
     QTest::newRow("Library.destroy()")
         << QStringLiteral("Library.destroy();")
-        << QStringLiteral("Error: Invalid attempt to destroy() an indestructible object");
+        << QStringLiteral("Error: Invalid attempt to destroy() an indestructible object") << u"1"_qs;
     QTest::newRow("AbstractNodeFactory.destroy()")
         << QStringLiteral("AbstractNodeFactory.destroy();")
-        << QStringLiteral("Error: Invalid attempt to destroy() an indestructible object");
+        << QStringLiteral("Error: Invalid attempt to destroy() an indestructible object") << u"1"_qs;
     QTest::newRow("internalQuilletFunctions.destroy()")
         << QStringLiteral("internalQuilletFunctions.destroy();")
-        << QStringLiteral("Error: Invalid attempt to destroy() an indestructible object");
+        << QStringLiteral("Error: Invalid attempt to destroy() an indestructible object") << u"1"_qs;
     // A library error raised inside a wrapper keeps its own code and text.
     QTest::newRow("bad variable") << QStringLiteral("Variable('a.');")
-                                  << QStringLiteral("Variable may not end with a dot: a.");
+                                  << QStringLiteral("Variable may not end with a dot: a.") << QString();
 }
 
 void TestScriptableTags::scriptErrors()
 {
     QFETCH(QString, source);
     QFETCH(QString, message);
+    QFETCH(QString, position);
 
     const QString path = m_tempDir.filePath(QStringLiteral("broken.qs"));
     writeFile(path, source);
@@ -219,6 +227,7 @@ void TestScriptableTags::scriptErrors()
         } catch (const Exception &e) {
             QCOMPARE(e.errorCode(), TagSyntaxError);
             QCOMPARE(e.message(), message);
+            QCOMPARE(e.position().toString(), position.isEmpty() ? QString() : path + u':' + position);
         }
     }
 
@@ -395,6 +404,38 @@ void TestScriptableTags::loadWithStandardLibraries()
     QCOMPARE(t->errorString(), QString());
     Context c;
     QCOMPARE(t->render(&c), QStringLiteral("AB"));
+}
+
+// A script error points into the script, with the tag that loaded or ran it as the first step.
+void TestScriptableTags::errorPositionsInTemplates()
+{
+    const QString standardTags = QStringLiteral(QUILLET_BUILD_LIB_DIR "/orbit6/quillet/quillet_defaulttags.so");
+    if (!QFile::exists(standardTags))
+        QSKIP("the standard tag library is not built");
+    const QString dir = m_tempDir.filePath(QStringLiteral("positions/orbit6/quillet"));
+    QVERIFY(QDir().mkpath(dir));
+    writeFile(dir + u"/brokenlib.qs"_qs, QStringLiteral("var a = 1;\nvar = ;\n"));
+    writeFile(dir + u"/throwinglib.qs"_qs, QStringLiteral("function f(content, parser) {\n  throw new Error('no');\n}\n"
+                                                          "Library.addFactory('f', 'boom');\n"));
+    Engine engine;
+    engine.removeDefaultLibrary(QStringLiteral("quillet_loadertags"));
+    engine.removeDefaultLibrary(QStringLiteral("quillet_defaultfilters"));
+    engine.addDefaultLibrary(QStringLiteral("quillet_scriptabletags"));
+    engine.setPluginPaths({m_tempDir.filePath(QStringLiteral("positions")), QStringLiteral(QUILLET_BUILD_LIB_DIR)});
+    QLoggingCategory::setFilterRules(QStringLiteral("orbit.quillet.warning=false"));
+
+    const Template loaded = engine.newTemplate(QStringLiteral("x\n  {% load brokenlib %}"), QStringLiteral("t"));
+    QCOMPARE(loaded->errorPosition().toString(), dir + u"/brokenlib.qs:2:5"_qs);
+    QCOMPARE(loaded->errorPosition().chain().size(), 1);
+    QCOMPARE(loaded->errorPosition().chain().constFirst().toString(), u"loaded by t:2:3"_qs);
+
+    const Template ran = engine.newTemplate(QStringLiteral("{% load throwinglib %}\n{% if 1 %}{% boom %}{% endif %}"),
+                                            QStringLiteral("u"));
+    QCOMPARE(ran->errorString(), u"Error: no, line 1, u"_qs);
+    QCOMPARE(ran->errorPosition().toString(), dir + u"/throwinglib.qs:2"_qs);
+    QCOMPARE(ran->errorPosition().chain().size(), 1);
+    QCOMPARE(ran->errorPosition().chain().constFirst().toString(), u"called from u:2:11"_qs);
+    QLoggingCategory::setFilterRules(QString());
 }
 
 void TestScriptableTags::ownedObjectsCannotBeDestroyed_data()

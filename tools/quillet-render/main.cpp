@@ -13,6 +13,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -57,10 +58,75 @@ QString errorName(Error code)
     return QStringLiteral("Error");
 }
 
-// Reports a template in error state; returns the exit status. For a tag library that was not found, a
-// second line says where the engine looked, since a wrong plug-in path is the usual cause.
-int templateError(const QString &name, const Template &t)
+// Line @p line (1-based) of the template or script file @p name, as the tool's loader would find it; a null
+// string when it cannot be read. Names are looked up only inside the template directories.
+QString sourceLine(const RenderOptions &o, const QString &name, int line)
 {
+    QString text;
+    if (o.fromString && name == o.name) {
+        text = o.text;
+    } else {
+        QString path;
+        if (QFileInfo(name).isAbsolute()) {
+            path = name; // a script library, named by the engine
+        } else {
+            for (const QString &dir : o.templateDirs) {
+                const QString root = QFileInfo(o.theme.isEmpty() ? dir : dir + u'/' + o.theme).canonicalFilePath();
+                const QString candidate = QFileInfo(root + u'/' + name).canonicalFilePath();
+                if (!root.isEmpty() && candidate.startsWith(root + u'/')) {
+                    path = candidate;
+                    break;
+                }
+            }
+        }
+        QFile f(path);
+        if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+            return QString();
+        text = QString::fromUtf8(f.readAll());
+    }
+    const QStringList lines = text.split(u'\n');
+    if (line < 1 || line > lines.size())
+        return QString();
+    QString result = lines.at(line - 1);
+    if (result.endsWith(u'\r'))
+        result.chop(1);
+    return result;
+}
+
+// "NAME:LINE:COLUMN: message", the source line with a caret under the column, and one line per template of
+// the chain that led there.
+void printPosition(const RenderOptions &o, const Template &t)
+{
+    const ErrorPosition position = t->errorPosition();
+    err() << position.toString() << ": " << t->errorString() << Qt::endl;
+    const QString source = sourceLine(o, position.templateName(), position.line());
+    if (!source.isNull()) {
+        err() << source << Qt::endl;
+        if (position.column() > 0) {
+            // Tabs are copied so that the caret lines up however wide the terminal draws them.
+            QString indent;
+            int column = 1;
+            for (qsizetype i = 0; i < source.size() && column < position.column(); ++i) {
+                if (source.at(i).isLowSurrogate() && i > 0 && source.at(i - 1).isHighSurrogate())
+                    continue;
+                indent += source.at(i) == u'\t' ? u'\t' : u' ';
+                ++column;
+            }
+            err() << indent << '^' << Qt::endl;
+        }
+    }
+    const QList<ErrorPosition::Step> chain = position.chain();
+    for (const ErrorPosition::Step &step : chain)
+        err() << "  " << step.toString() << Qt::endl;
+}
+
+// Reports a template in error state; returns the exit status. A placed error is shown at its place first. For a
+// tag library that was not found, a last line says where the engine looked, since a wrong plug-in path is the
+// usual cause.
+int templateError(const RenderOptions &o, const QString &name, const Template &t)
+{
+    if (t->errorPosition().isValid())
+        printPosition(o, t);
     err() << "quillet-render: " << name << ": " << errorName(t->error()) << " (" << int(t->error())
           << "): " << t->errorString() << Qt::endl;
     // The engine's own message starts the error text; a message that only quotes template text does not.
@@ -359,7 +425,7 @@ int runTiming(const RenderOptions &o, const QVariantHash &values, const QSharedP
         const auto start = Clock::now();
         const auto [failedName, failed] = pass == 0 ? compileAll(compiler, names) : compilePass(compiler, names);
         if (!failedName.isEmpty())
-            return templateError(failedName, failed);
+            return templateError(o, failedName, failed);
         if (pass == 0)
             firstCompile = nanosecondsSince(start);
         else
@@ -371,14 +437,14 @@ int runTiming(const RenderOptions &o, const QVariantHash &values, const QSharedP
     engine.addTemplateLoader(QSharedPointer<CachingLoaderDecorator>::create(makeFileLoader(o, localizer)));
     const Template t = engine.loadByName(o.name);
     if (t->error() != NoError)
-        return templateError(o.name, t);
+        return templateError(o, o.name, t);
 
     QString output;
     const auto warmupStart = Clock::now();
     for (int i = 0; i < warmupRendersMin || nanosecondsSince(warmupStart) < qint64(warmupSeconds * 1e9); ++i) {
         output = renderOnce(t, values, o, localizer);
         if (t->error() != NoError)
-            return templateError(o.name, t);
+            return templateError(o, o.name, t);
     }
 
     std::vector<qint64> renderTimes;
@@ -388,7 +454,7 @@ int runTiming(const RenderOptions &o, const QVariantHash &values, const QSharedP
         output = timedRender(t, values, o, localizer);
         renderTimes.push_back(nanosecondsSince(start));
         if (t->error() != NoError)
-            return templateError(o.name, t);
+            return templateError(o, o.name, t);
     }
 
     if (!writeOutput(output, o))
@@ -447,17 +513,19 @@ int main(int argc, char **argv)
     engine.addTemplateLoader(QSharedPointer<CachingLoaderDecorator>::create(makeFileLoader(o, localizer)));
     const Template t = o.fromString ? engine.newTemplate(o.text, o.name) : engine.loadByName(o.name);
     if (t->error() != NoError)
-        return templateError(o.name, t);
+        return templateError(o, o.name, t);
 
     QList<UndefinedLookup> undefined;
     const QString output = renderOnce(t, values, o, localizer, &undefined);
-    writeUndefinedLookups(undefined);
+    // Under --strict the failed lookup is the render's error, shown with its place below.
+    if (o.reportUndefined)
+        writeUndefinedLookups(undefined);
     if (t->error() != NoError) {
         // What was rendered before the error stays on standard output; a file
         // is only written for a successful render.
         if (o.outputFile.isEmpty())
             writeOutput(output, o);
-        return templateError(o.name, t);
+        return templateError(o, o.name, t);
     }
     return writeOutput(output, o) ? ExitOk : ExitFile;
 }

@@ -195,11 +195,10 @@ public:
     // The last error thrown with its place (", line N, name") in the message. When it surfaces from an
     // enclosing tag's factory it passes on unchanged, so that the message names the innermost place only.
     // Kept here rather than as a mark on the exception: a script tag hands errors of its body parse through
-    // its script engine, which keeps their code and message and nothing else.
-    // The position goes with it, for the same reason.
+    // its script engine, which keeps their code and message and nothing else (and the position, which it
+    // carries along for us).
     Error m_placedCode = NoError;
     QString m_placedMessage;
-    ErrorPosition m_placedPosition;
     // Throws @p e placed at @p token unless it has a position already.
     [[noreturn]] void throwPlaced(Exception e, const Token &token);
     bool isPlaced(const Exception &e) const;
@@ -390,7 +389,6 @@ void ParserPrivate::throwPlaced(Exception e, const Token &token)
         e.setPosition(positionOf(token));
     m_placedCode = e.errorCode();
     m_placedMessage = e.message();
-    m_placedPosition = e.position();
     throw e;
 }
 
@@ -528,12 +526,8 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
                 e.appendPositionStep(command == QLatin1String("load") ? ErrorPosition::LoadedBy : ErrorPosition::CalledFrom,
                                      templateName(), token.lineNumber + 1, token.columnNumber);
             }
-            if (isPlaced(e)) {
-                // A script tag's body hands errors on without their position.
-                if (!e.position().isValid())
-                    e.setPosition(m_placedPosition);
+            if (isPlaced(e))
                 throw;
-            }
             throwPlaced(locatedError(e, token.lineNumber, templateName()), token);
         }
         if (!node)

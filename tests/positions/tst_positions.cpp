@@ -7,6 +7,8 @@
 #include <quillet/template.h>
 #include <quillet/templateloader.h>
 
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtTest/QtTest>
 
 using namespace Quillet;
@@ -182,14 +184,16 @@ void TestPositions::errorPositions()
     QCOMPARE(describe(t->errorPosition()), position);
 }
 
+// A failed render records its position and the next good one clears it; the names come from JSON data.
 void TestPositions::positionIsCleared()
 {
-    Engine *engine = makeEngine(Templates{{u"t"_qs, u"{% include name %}"_qs}, {u"ok"_qs, u"fine"_qs}});
+    Engine *engine = makeEngine(Templates{{u"t"_qs, u"{% for n in names %}{% include n %}{% endfor %}"_qs},
+                                          {u"ok"_qs, u"fine"_qs}});
     const Template t = engine->loadByName(u"t"_qs);
-    Context bad(QVariantHash{{u"name"_qs, u"missing"_qs}});
-    t->render(&bad);
-    QVERIFY(t->errorPosition().isValid());
-    Context good(QVariantHash{{u"name"_qs, u"ok"_qs}});
+    Context bad(QJsonDocument::fromJson(R"({"names": ["ok", "missing"]})").object().toVariantHash());
+    QCOMPARE(t->render(&bad), u"fine"_qs);
+    QCOMPARE(t->errorPosition().toString(), u"t:1:21"_qs);
+    Context good(QVariantHash{{u"names"_qs, QStringList{u"ok"_qs}}});
     QCOMPARE(t->render(&good), u"fine"_qs);
     QVERIFY(!t->errorPosition().isValid());
 }

@@ -421,7 +421,7 @@ void TestScriptableTags::errorPositionsInTemplates()
     engine.removeDefaultLibrary(QStringLiteral("quillet_loadertags"));
     engine.removeDefaultLibrary(QStringLiteral("quillet_defaultfilters"));
     engine.addDefaultLibrary(QStringLiteral("quillet_scriptabletags"));
-    engine.setPluginPaths({m_tempDir.filePath(QStringLiteral("positions")), QStringLiteral(QUILLET_BUILD_LIB_DIR)});
+    engine.setPluginPaths({m_tempDir.filePath(QStringLiteral("positions")), m_pluginDir, QStringLiteral(QUILLET_BUILD_LIB_DIR)});
     QLoggingCategory::setFilterRules(QStringLiteral("orbit.quillet.warning=false"));
 
     const Template loaded = engine.newTemplate(QStringLiteral("x\n  {% load brokenlib %}"), QStringLiteral("t"));
@@ -435,6 +435,13 @@ void TestScriptableTags::errorPositionsInTemplates()
     QCOMPARE(ran->errorPosition().toString(), dir + u"/throwinglib.qs:2"_qs);
     QCOMPARE(ran->errorPosition().chain().size(), 1);
     QCOMPARE(ran->errorPosition().chain().constFirst().toString(), u"called from u:2:11"_qs);
+
+    // An error in the body a script tag parses passes through the script engine with its position.
+    const Template body = engine.newTemplate(QStringLiteral("{% load mylib %}\n{% shout %}\n {{ x|nosuch }}{% endshout %}"),
+                                             QStringLiteral("v"));
+    QCOMPARE(body->error(), UnknownFilterError);
+    QCOMPARE(body->errorPosition().toString(), u"v:3:2"_qs);
+    QVERIFY(body->errorPosition().chain().isEmpty());
     QLoggingCategory::setFilterRules(QString());
 }
 

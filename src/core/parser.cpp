@@ -222,6 +222,8 @@ public:
         QHash<QString, QString> names;
     };
     std::vector<NameScope> m_nameScopes = std::vector<NameScope>(1);
+    // Guards in all scopes: most expressions stand under no if.
+    int m_guards = 0;
     bool isGuarded(const QStringList &names) const;
     QString dataPath(const QStringList &names) const;
 
@@ -355,6 +357,8 @@ void ParserPrivate::recordProblem(const Exception &e, const Token &token)
 
 bool ParserPrivate::isGuarded(const QStringList &names) const
 {
+    if (m_guards == 0)
+        return false;
     for (const NameScope &scope : m_nameScopes) {
         for (const QStringList &guard : scope.guards) {
             if (guard.size() <= names.size() && std::equal(guard.cbegin(), guard.cend(), names.cbegin()))
@@ -698,9 +702,11 @@ Parser::Scope::Scope(Parser *parser)
 
 Parser::Scope::~Scope()
 {
-    auto &scopes = m_parser->d_func()->m_nameScopes;
-    if (scopes.size() > 1)
-        scopes.pop_back();
+    ParserPrivate *d = m_parser->d_func();
+    if (d->m_nameScopes.size() > 1) {
+        d->m_guards -= int(d->m_nameScopes.back().guards.size());
+        d->m_nameScopes.pop_back();
+    }
 }
 
 void Parser::markTested(const FilterExpression &test, bool guardsScope)
@@ -709,8 +715,10 @@ void Parser::markTested(const FilterExpression &test, bool guardsScope)
     for (const Variable &variable : variablesOf(test)) {
         if (VariablePrivate *v = VariablePrivate::mutableGet(variable))
             v->m_undefinedExpected = true;
-        if (guardsScope && !variable.lookups().isEmpty())
+        if (guardsScope && !variable.lookups().isEmpty()) {
             d->m_nameScopes.back().guards.append(variable.lookups());
+            ++d->m_guards;
+        }
     }
 }
 

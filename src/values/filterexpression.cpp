@@ -102,7 +102,7 @@ public:
             Quillet::prepareLookups(parser, application.argument, false);
     }
 
-    static QList<Variable> variables(const FilterExpression &expression);
+    static QVarLengthArray<Variable, 4> variables(const FilterExpression &expression);
 
     // Read first by every resolution, so they come first.
     quint8 m_nameCount = 0;
@@ -519,15 +519,15 @@ bool FilterExpression::isTrue(Context *c) const
     return variantIsTrue(resolve(c));
 }
 
-QList<Variable> Quillet::variablesOf(const FilterExpression &expression)
+QVarLengthArray<Variable, 4> Quillet::variablesOf(const FilterExpression &expression)
 {
     return FilterExpressionPrivate::variables(expression);
 }
 
-QList<Variable> FilterExpressionPrivate::variables(const FilterExpression &expression)
+QVarLengthArray<Variable, 4> FilterExpressionPrivate::variables(const FilterExpression &expression)
 {
     const FilterExpressionPrivate *d = expression.d_ptr;
-    QList<Variable> variables;
+    QVarLengthArray<Variable, 4> variables;
     if (d->m_variable.isValid())
         variables.append(d->m_variable);
     for (const FilterApplication &application : d->m_filters) {

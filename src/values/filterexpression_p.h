@@ -4,13 +4,13 @@
 
 #include <quillet/filterexpression.h>
 
-#include <QtCore/QList>
+#include <QtCore/QVarLengthArray>
 
 namespace Quillet
 {
 
 // The expression's variable and its filters' arguments, those that are valid.
-QList<Variable> variablesOf(const FilterExpression &expression);
+QVarLengthArray<Variable, 4> variablesOf(const FilterExpression &expression);
 
 } // namespace Quillet
 

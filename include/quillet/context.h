@@ -3,6 +3,7 @@
 #define QUILLET_CONTEXT_H
 
 #include <quillet/quillet_export.h>
+#include <quillet/undefinedlookup.h>
 
 #include <QtCore/QList>
 #include <QtCore/QSharedPointer>
@@ -99,6 +100,23 @@ public:
     void setLocalizer(QSharedPointer<AbstractLocalizer> localizer);
     /// The installed localizer; never null.
     QSharedPointer<AbstractLocalizer> localizer() const;
+
+    /// The undefined-lookup policy of renders with this context, in place of
+    /// the engine's default (Engine::setUndefinedLookupPolicy()).
+    void setUndefinedLookupPolicy(UndefinedLookupPolicy policy);
+    /// Back to the engine's default.
+    void unsetUndefinedLookupPolicy();
+    /// The policy set on this context; otherwise, once a render began, the
+    /// engine default that render took; otherwise Lenient.
+    UndefinedLookupPolicy undefinedLookupPolicy() const;
+
+    /// The lookups that found nothing in the last render with this context
+    /// under Report, each place once, in the order they first happened; under
+    /// Strict, the one that failed the render. Cleared when a render begins.
+    QList<UndefinedLookup> undefinedLookups() const;
+    /// Appends @p lookup to undefinedLookups() unless it is there: for tags
+    /// that render part of a template with a context of their own.
+    void addUndefinedLookup(const UndefinedLookup &lookup);
 
     /// A scope that lasts as long as this object: push() when it is
     /// created, pop() when it is destroyed, also when a render throws.

@@ -4,8 +4,10 @@
 
 #include <quillet/quillet_export.h>
 #include <quillet/template.h>
+#include <quillet/templatecheck.h>
 #include <quillet/templateloader.h>
 #include <quillet/templatepolicy.h>
+#include <quillet/undefinedlookup.h>
 
 #include <QtCore/QList>
 #include <QtCore/QObject>
@@ -110,6 +112,19 @@ public:
     /// Compiles @p content into a template named @p name; errors are recorded
     /// in the template, never thrown.
     Template newTemplate(const QString &content, const QString &name) const;
+
+    /// The undefined-lookup policy of every render whose context sets none;
+    /// Lenient by default.
+    void setUndefinedLookupPolicy(UndefinedLookupPolicy policy);
+    UndefinedLookupPolicy undefinedLookupPolicy() const;
+
+    /// Compiles the template called @p name through the loaders without
+    /// rendering it, and the templates it reaches through constant include
+    /// and extends names, each once. Every problem found is listed: parsing
+    /// goes on after an unknown tag or filter, or a tag in error, wherever
+    /// the rest still parses. A template a caching loader compiled before
+    /// is handed back as it is, so check through loaders that compile.
+    TemplateCheck checkTemplate(const QString &name) const;
 
     /// Affects only templates created afterwards by newTemplate().
     void setSmartTrimEnabled(bool enabled);

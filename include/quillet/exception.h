@@ -23,6 +23,8 @@ enum Error {
     RenderLimitError = 7,
     /// Memory ran out while compiling or rendering; the engine stays usable.
     OutOfMemoryError = 8,
+    /// A lookup found nothing in a render with UndefinedLookupPolicy::Strict.
+    UndefinedVariableError = 9,
     /// A script tag or filter ran on a thread other than its script engine's.
     ThreadAffinityError = 10,
     /// The engine's TemplatePolicy denied a library, tag, filter or template load.

@@ -89,6 +89,60 @@ public:
     /// tag throws about a token other than its own (its closing tag).
     ErrorPosition tokenPosition(const Token &token) const;
 
+    /// @name What a tag's expressions and names stand for
+    /// A tag may tell the parser, while its factory runs, how its expressions
+    /// and the names it binds relate to the data. The undefined-lookup policy
+    /// and Engine::checkTemplate() use what it tells. A tag that tells
+    /// nothing still has every expression it makes counted as a read of the
+    /// data, and the names it binds are taken for data names.
+    /// @code
+    /// // {% repeat n as i %} … {% endrepeat %}
+    /// FilterExpression count(words.at(1), p);
+    /// Parser::Scope scope(p);          // what is bound below lasts for the body
+    /// p->bindName(words.at(3));        // i is the tag's own value, not data
+    /// node->setBody(p->parseBody(node, QStringLiteral("endrepeat")));
+    /// @endcode
+    /// @{
+
+    /// How a name a tag binds relates to the expression it comes from.
+    enum NameBinding {
+        BindsValue, ///< the name holds the expression's value (with)
+        BindsItems  ///< the name holds each item of the expression's value in turn (for)
+    };
+
+    /// A scope for names and tests, opened for the body a tag is about to
+    /// parse: opened when it is created, closed when it is destroyed. Names
+    /// bound and tests marked outside any such scope last for the rest of the
+    /// body the tag stands in.
+    class QUILLET_EXPORT Scope
+    {
+    public:
+        explicit Scope(Parser *parser);
+        ~Scope();
+
+    private:
+        Q_DISABLE_COPY_MOVE(Scope)
+        Parser *const m_parser;
+    };
+
+    /// Marks @p test as a test of whether its value is there (an operand of
+    /// if or firstof): a lookup in it that finds nothing is expected. With
+    /// @p guardsScope, inside the innermost Scope lookups of the paths
+    /// @p test reads, and of anything under them, are expected as well.
+    void markTested(const FilterExpression &test, bool guardsScope = false);
+
+    /// Binds @p name in the innermost Scope: to @p source's value or to each
+    /// of its items, as @p binding says. With an invalid @p source the name
+    /// holds a value the tag makes itself (a counter, a grouped list), which
+    /// no data provides.
+    void bindName(const QString &name, const FilterExpression &source = FilterExpression(),
+                  NameBinding binding = BindsValue);
+
+    /// Records that the tag renders the template named by @p name (include,
+    /// extends); a constant name is followed by the template checker.
+    void useTemplate(const FilterExpression &name);
+    /// @}
+
     /// Throws InvalidBlockTagError for @p command, naming what @p stopAt expected.
     [[noreturn]] void invalidBlockTag(const Token &token, const QString &command, const QStringList &stopAt);
 

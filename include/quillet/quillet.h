@@ -23,9 +23,11 @@
 #include <quillet/safestring.h>
 #include <quillet/taglibraryinterface.h>
 #include <quillet/template.h>
+#include <quillet/templatecheck.h>
 #include <quillet/templateloader.h>
 #include <quillet/templatepolicy.h>
 #include <quillet/token.h>
+#include <quillet/undefinedlookup.h>
 #include <quillet/util.h>
 #include <quillet/variable.h>
 

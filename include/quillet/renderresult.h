@@ -5,6 +5,9 @@
 #include <quillet/errorposition.h>
 #include <quillet/exception.h>
 #include <quillet/quillet_export.h>
+#include <quillet/undefinedlookup.h>
+
+#include <QtCore/QList>
 
 #include <QtCore/QSharedDataPointer>
 #include <QtCore/QString>
@@ -37,6 +40,11 @@ public:
     /// Where the failure happened: the tag or variable that holds it, and the templates that led there. Invalid
     /// when the render succeeded or the place is not known.
     ErrorPosition errorPosition() const;
+    /// The lookups that found nothing, in the order met, when the render's undefined-lookup policy is Report
+    /// (Context::undefinedLookups() holds the same list).
+    QList<UndefinedLookup> undefinedLookups() const;
+    /// Replaces that list; the render forms fill it.
+    void setUndefinedLookups(const QList<UndefinedLookup> &lookups);
     /// Whether the render failed.
     bool hasError() const;
 

@@ -120,6 +120,7 @@ Node *CycleNodeFactory::getNode(const QString &tagContent, Parser *p) const
     auto *node = new CycleNode(getFilterExpressionList(words, p), name, silent, p);
     p->setProperty(lastCycleProperty, QVariant::fromValue<QObject *>(node));
     if (!name.isEmpty()) {
+        p->bindName(name);
         named.insert(name, QVariant::fromValue<QObject *>(node));
         p->setProperty(namedCyclesProperty, named);
     }

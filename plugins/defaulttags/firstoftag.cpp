@@ -41,5 +41,11 @@ Node *FirstOfNodeFactory::getNode(const QString &tagContent, Parser *p) const
     }
     if (words.isEmpty() || (!name.isEmpty() && !TagUtils::isVariableName(name)))
         throw TagUtils::formError(QStringLiteral("firstof"), QStringLiteral("firstof a [b ...] [as name]"), tagContent);
-    return new FirstOfNode(getFilterExpressionList(words, p), name, p);
+    const QList<FilterExpression> candidates = getFilterExpressionList(words, p);
+    for (const FilterExpression &candidate : candidates)
+        p->markTested(candidate);
+    // The name holds whichever candidate is true: no one path of the data.
+    if (!name.isEmpty())
+        p->bindName(name);
+    return new FirstOfNode(candidates, name, p);
 }

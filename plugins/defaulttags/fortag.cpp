@@ -232,7 +232,16 @@ Node *ForNodeFactory::getNode(const QString &tagContent, Parser *p) const
         loopVars.append(trimmed);
     }
 
-    auto *node = new ForNode(loopVars, FilterExpression(words.last(), p), reversed, p);
+    const FilterExpression sequence(words.last(), p);
+    auto *node = new ForNode(loopVars, sequence, reversed, p);
+    const Parser::Scope scope(p);
+    p->bindName(forloopKey());
+    // Unpacked names hold parts of an item, which the checker does not follow.
+    if (loopVars.size() == 1)
+        p->bindName(loopVars.first(), sequence, Parser::BindsItems);
+    else
+        for (const QString &name : std::as_const(loopVars))
+            p->bindName(name);
     const auto [loopBody, emptyBody] = p->parseBodies(node, QStringLiteral("empty"), QStringLiteral("endfor"));
     node->setBodies(loopBody, emptyBody);
     return node;

@@ -255,6 +255,11 @@ quint32 IfConditions::append(const QStringList &words, Parser *p, const QString 
     if (needed > m_operands.capacity())
         m_operands.reserve(std::max(needed, 2 * m_operands.capacity()));
     IfConditionParser(m_operands, words, p, tag, content).parseAll();
+    // What a condition tests may be missing, and so may what its body reads under it.
+    if (p) {
+        for (size_t i = first; i < m_operands.size(); ++i)
+            p->markTested(m_operands[i].expression, true);
+    }
     return quint32(first);
 }
 

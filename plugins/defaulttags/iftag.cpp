@@ -42,6 +42,8 @@ void IfNode::render(OutputStream *stream, Context *c) const
 Node *IfNodeFactory::getNode(const QString &tagContent, Parser *p) const
 {
     auto *node = new IfNode(p);
+    // The paths the conditions test are guarded in every branch.
+    const Parser::Scope scope(p);
     QStringList words = smartSplit(tagContent);
     QString tag = words.takeFirst();
     QString content = tagContent;

@@ -91,6 +91,8 @@ Node *RangeNodeFactory::getNode(const QString &tagContent, Parser *p) const
             throw TagUtils::argumentError(QStringLiteral("range"), QStringLiteral("step must not be 0"), tagContent);
     }
     auto *node = new RangeNode(start, end, step, words.last(), p);
+    const Parser::Scope scope(p);
+    p->bindName(words.last());
     node->setBody(p->parseBody(node, QStringLiteral("endrange")));
     return node;
 }

@@ -61,8 +61,12 @@ Node *RegroupNodeFactory::getNode(const QString &tagContent, Parser *p) const
         throw TagUtils::formError(QStringLiteral("regroup"), QStringLiteral("regroup list by attribute as name"),
                                   tagContent);
     }
+    const FilterExpression list(words.at(1), p);
     FilterExpression grouper;
     try {
+        // The grouper reads each item, not the data: its first name is bound to the item's attribute.
+        const Parser::Scope scope(p);
+        p->bindName(words.at(3).section(QLatin1Char('.'), 0, 0).section(QLatin1Char('|'), 0, 0));
         grouper = FilterExpression(words.at(3), p);
     } catch (const Exception &e) {
         // A badly written grouper ("_x", "a.") is this tag's error; an unknown filter keeps its own.
@@ -71,5 +75,6 @@ Node *RegroupNodeFactory::getNode(const QString &tagContent, Parser *p) const
         throw TagUtils::argumentError(QStringLiteral("regroup"),
                                       QStringLiteral("cannot group by '%1'").arg(words.at(3)), tagContent);
     }
-    return new RegroupNode(FilterExpression(words.at(1), p), grouper, words.at(5), p);
+    p->bindName(words.at(5));
+    return new RegroupNode(list, grouper, words.at(5), p);
 }

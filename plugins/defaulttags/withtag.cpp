@@ -57,6 +57,9 @@ Node *WithNodeFactory::getNode(const QString &tagContent, Parser *p) const
         }
     }
     auto *node = new WithNode(bindings, p);
+    const Parser::Scope scope(p);
+    for (const auto &binding : std::as_const(bindings))
+        p->bindName(binding.first, binding.second);
     node->setBody(p->parseBody(node, QStringLiteral("endwith")));
     return node;
 }

@@ -110,5 +110,7 @@ Node *I18nNodeFactory::getNode(const QString &tagContent, Parser *p) const
     if (words.size() < info.texts + info.minimumArguments)
         throw TagUtils::formError(info.tag, info.form, tagContent);
     const QList<FilterExpression> operands = getFilterExpressionList(words, p);
+    if (!name.isEmpty())
+        p->bindName(name);
     return new I18nNode(m_kind, operands.mid(0, info.texts), operands.mid(info.texts), name, p);
 }

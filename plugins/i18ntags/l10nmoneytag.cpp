@@ -42,6 +42,8 @@ Node *L10nMoneyNodeFactory::getNode(const QString &tagContent, Parser *p) const
     const QString name = takeAsName(&words, tag, form, tagContent);
     if (words.isEmpty() || words.size() > 2)
         throw TagUtils::formError(tag, form, tagContent);
+    if (!name.isEmpty())
+        p->bindName(name);
     return new L10nMoneyNode(FilterExpression(words.at(0), p),
                              words.size() == 2 ? FilterExpression(words.at(1), p) : FilterExpression(), name, p);
 }

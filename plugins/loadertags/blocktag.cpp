@@ -93,7 +93,12 @@ Node *BlockNodeFactory::getNode(const QString &tagContent, Parser *p) const
     seen->append(name);
 
     auto *node = new BlockNode(name, p);
-    node->setBody(p->parse(node, QStringLiteral("endblock")));
+    {
+        // block.super is the tag's own value.
+        const Parser::Scope scope(p);
+        p->bindName(QStringLiteral("block"));
+        node->setBody(p->parse(node, QStringLiteral("endblock")));
+    }
     const Token closing = p->takeNextToken();
     if (closing.content == QLatin1String("endblock"))
         return node;

@@ -80,7 +80,9 @@ Node *ExtendsNodeFactory::getNode(const QString &tagContent, Parser *p) const
     const QStringList words = smartSplit(tagContent);
     if (words.size() != 2)
         throw TagUtils::formError(QStringLiteral("extends"), QStringLiteral("extends \"name\""), tagContent);
-    auto *node = new ExtendsNode(FilterExpression(words.at(1), p), words.at(1), p);
+    const FilterExpression parentName(words.at(1), p);
+    p->useTemplate(parentName);
+    auto *node = new ExtendsNode(parentName, words.at(1), p);
     node->setTemplatePolicy(p->templatePolicy());
     const NodeList body = p->parse(node);
     if (!node->findChildren<ExtendsNode *>().isEmpty()) {

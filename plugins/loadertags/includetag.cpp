@@ -60,6 +60,7 @@ void IncludeNode::renderIncluded(OutputStream *stream, Context *c, const Templat
         target->setUrlType(c->urlType());
         target->setRelativeMediaPath(c->relativeMediaPath());
         target->setLocalizer(c->localizer());
+        target->setUndefinedLookupPolicy(c->undefinedLookupPolicy());
         // Same chain and depth limit, so that "only" cannot be used to escape the nesting checks.
         LoaderState::share(c, target);
     }
@@ -70,6 +71,9 @@ void IncludeNode::renderIncluded(OutputStream *stream, Context *c, const Templat
         const auto media = target->externalMedia();
         for (const auto &entry : media)
             c->addExternalMedia(entry.first, entry.second);
+        const auto undefined = target->undefinedLookups();
+        for (const UndefinedLookup &lookup : undefined)
+            c->addUndefinedLookup(lookup);
     });
 
     const Context::Scope scope(target);
@@ -119,7 +123,15 @@ Node *IncludeNodeFactory::getNode(const QString &tagContent, Parser *p) const
         throw TagUtils::formError(tag, QStringLiteral("include \"name\" [with name=value ...] [only]"),
                                   tagContent);
     }
-    auto *node = new IncludeNode(FilterExpression(words.at(1), p), words.at(1), bindings, only, p);
+    const FilterExpression name(words.at(1), p);
+    {
+        // The included template reads the bound names as the values they are bound to.
+        const Parser::Scope scope(p);
+        for (const auto &binding : std::as_const(bindings))
+            p->bindName(binding.first, binding.second);
+        p->useTemplate(name);
+    }
+    auto *node = new IncludeNode(name, words.at(1), bindings, only, p);
     node->setTemplatePolicy(p->templatePolicy());
     return node;
 }

@@ -104,6 +104,8 @@ Context &Context::operator=(const Context &other)
     d->m_relativeMediaPath = o->m_relativeMediaPath;
     d->m_renderLimits = o->m_renderLimits;
     d->m_hasRenderLimits = o->m_hasRenderLimits;
+    d->m_ownPolicy = o->m_ownPolicy;
+    d->m_policy = o->m_policy;
     return *this;
 }
 
@@ -261,6 +263,91 @@ QSharedPointer<AbstractLocalizer> Context::localizer() const
 {
     Q_D(const Context);
     return d->m_localizer;
+}
+
+void Context::setUndefinedLookupPolicy(UndefinedLookupPolicy policy)
+{
+    Q_D(Context);
+    d->m_ownPolicy = policy;
+    d->m_policy = policy;
+}
+
+void Context::unsetUndefinedLookupPolicy()
+{
+    Q_D(Context);
+    d->m_ownPolicy.reset();
+}
+
+UndefinedLookupPolicy Context::undefinedLookupPolicy() const
+{
+    Q_D(const Context);
+    return d->m_ownPolicy.value_or(d->m_policy);
+}
+
+QList<UndefinedLookup> Context::undefinedLookups() const
+{
+    Q_D(const Context);
+    return d->m_undefinedLookups;
+}
+
+void Context::addUndefinedLookup(const UndefinedLookup &lookup)
+{
+    Q_D(Context);
+    if (!d->m_undefinedLookups.contains(lookup))
+        d->m_undefinedLookups.append(lookup);
+}
+
+class UndefinedLookupData : public QSharedData
+{
+public:
+    QString path;
+    QString templateName;
+    int line = 0;
+    int column = 0;
+};
+
+UndefinedLookup::UndefinedLookup()
+    : d(new UndefinedLookupData)
+{
+}
+
+UndefinedLookup::UndefinedLookup(const QString &path, const QString &templateName, int line, int column)
+    : d(new UndefinedLookupData)
+{
+    d->path = path;
+    d->templateName = templateName;
+    d->line = line;
+    d->column = column;
+}
+
+UndefinedLookup::UndefinedLookup(const UndefinedLookup &other) = default;
+UndefinedLookup &UndefinedLookup::operator=(const UndefinedLookup &other) = default;
+UndefinedLookup::~UndefinedLookup() = default;
+
+QString UndefinedLookup::path() const
+{
+    return d->path;
+}
+
+QString UndefinedLookup::templateName() const
+{
+    return d->templateName;
+}
+
+int UndefinedLookup::line() const
+{
+    return d->line;
+}
+
+int UndefinedLookup::column() const
+{
+    return d->column;
+}
+
+bool UndefinedLookup::operator==(const UndefinedLookup &other) const
+{
+    return d->path == other.d->path && d->templateName == other.d->templateName && d->line == other.d->line
+        && d->column == other.d->column;
 }
 
 } // namespace Quillet

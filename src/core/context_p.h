@@ -12,6 +12,7 @@
 #include <QtCore/QVariantHash>
 
 #include <array>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -65,6 +66,7 @@ public:
     explicit ContextPrivate(const QVariantHash &variables);
 
     static const ContextPrivate *get(const Context *c) { return c->d_func(); }
+    static ContextPrivate *get(Context *c) { return c->d_func(); }
 
     // The value stored under @p name in the innermost scope that holds it, or null. Nothing is copied or
     // converted: a QString is as stored, where lookup() hands out an unsafe SafeString of it.
@@ -97,6 +99,14 @@ public:
     bool m_hasRenderLimits = false;
     mutable RenderContext m_renderContext;
     QSharedPointer<AbstractLocalizer> m_localizer;
+
+    // The policy an application set, and the one the render in progress follows (that one, or the engine's
+    // default taken when the outermost render began). Read only when a lookup found nothing.
+    std::optional<UndefinedLookupPolicy> m_ownPolicy;
+    UndefinedLookupPolicy m_policy = UndefinedLookupPolicy::Lenient;
+    QList<UndefinedLookup> m_undefinedLookups;
+    // Renders in progress with this context: only the outermost one starts the report afresh.
+    int m_renderDepth = 0;
 };
 
 } // namespace Quillet

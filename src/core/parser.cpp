@@ -8,14 +8,21 @@
 #include <quillet/taglibraryinterface.h>
 #include <quillet/template.h>
 #include <quillet/templatepolicy.h>
+#include <quillet/util.h>
 
+#include "core/parser_p.h"
 #include "core/renderbudget_p.h"
+#include "engine/engine_p.h"
 #include "values/filtererrors_p.h"
+#include "values/filterexpression_p.h"
+#include "values/variable_p.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QScopeGuard>
 
 #include <algorithm>
 #include <new>
+#include <utility>
 #include <vector>
 
 using namespace Quillet;
@@ -113,6 +120,33 @@ Exception locatedError(const Exception &e, int line, const QString &templateName
     return located;
 }
 
+// What an unknown filter becomes while a template is compiled for the checker, so that the rest of the
+// expression and the tag around it are still checked. Such a compilation never keeps its nodes.
+class UncheckedFilter : public Filter
+{
+public:
+    QVariant applyFilter(const QVariant &input, const QVariant &, bool) const override { return input; }
+};
+
+// Thrown while checking at a closing tag that belongs to an enclosing body: the tags in between are left,
+// and the body it closes ends there. An Exception, so that a script tag in between hands it on as an error.
+class UnwindToStop : public Exception
+{
+public:
+    explicit UnwindToStop(const QString &closing)
+        : Exception(InvalidBlockTagError, closing)
+        , command(closing)
+    {
+    }
+    QString command;
+};
+
+// Tags that may follow a failed tag before its end: the checker skips them silently.
+bool isMiddleTag(const QString &command)
+{
+    return command == QLatin1String("else") || command == QLatin1String("elif") || command == QLatin1String("empty");
+}
+
 // A block tag's command, its first word: what section(" ", 0, 0) gives, without splitting the rest.
 QString commandOf(const QString &content)
 {
@@ -135,12 +169,17 @@ public:
 
     ~ParserPrivate();
 
+    static ParserPrivate *get(Parser *parser) { return parser->d_func(); }
+    static const ParserPrivate *get(const Parser *parser) { return parser->d_func(); }
+
     QString templateName() const;
     Engine *engine() const;
     void openLibrary(TagLibraryInterface *library);
     AbstractNodeFactory *nodeFactory(const QString &name) const;
     QSharedPointer<Filter> filter(const QString &name) const;
     NodeList parse(QObject *parent, const QStringList &stopAt);
+    // parse() without its out-of-memory handler, which it adds once per body.
+    NodeList parseTokens(QObject *parent, const QStringList &stopAt);
     void takeBareTag(const QString &tag);
     void extendNodeList(NodeList &list, Node *node) const;
 
@@ -151,6 +190,9 @@ public:
     // whatever the list implementation does at its front.
     QList<Token> m_tokens;
     qsizetype m_next = 0;
+
+    mutable QString m_templateName;
+    mutable bool m_templateNameKnown = false;
 
     // Nested parse() calls in progress.
     int m_depth = 0;
@@ -184,6 +226,26 @@ public:
     // Where each node came from, so that a render stopped in it can name its line.
     NodeLines m_nodeLines;
     static NodeLines takeNodeLines(Parser *parser) { return std::move(parser->d_ptr->m_nodeLines); }
+
+    // What tags told about their names (Parser::Scope): the paths if tags test, and for the checker what
+    // bound names stand for (a null path: the tag's own value). The first scope is the template's.
+    struct NameScope {
+        QList<QStringList> guards;
+        QHash<QString, QString> names;
+    };
+    std::vector<NameScope> m_nameScopes = std::vector<NameScope>(1);
+    // Guards in all scopes: most expressions stand under no if.
+    int m_guards = 0;
+    bool isGuarded(const QStringList &names) const;
+    QString dataPath(const QStringList &names) const;
+
+    // Set when the template is compiled for the checker: problems are recorded and parsing goes on.
+    CompileRecord *m_record = nullptr;
+    // Tags that failed in such a compilation, whose middle and end tags are then skipped.
+    QStringList m_failedTags;
+    QList<const QStringList *> m_stopStack;
+    void recordProblem(const Exception &e, const Token &token);
+    SourcePosition position(const Token &token) const;
 };
 
 NodeLines takeNodeLines(Parser *parser)
@@ -232,8 +294,13 @@ ParserPrivate::~ParserPrivate()
 
 QString ParserPrivate::templateName() const
 {
-    Q_Q(const Parser);
-    return q->parent() ? q->parent()->objectName() : QString();
+    // Asked for every expression compiled; the template is not renamed while it compiles.
+    if (!m_templateNameKnown) {
+        Q_Q(const Parser);
+        m_templateName = q->parent() ? q->parent()->objectName() : QString();
+        m_templateNameKnown = true;
+    }
+    return m_templateName;
 }
 
 Engine *ParserPrivate::engine() const
@@ -280,10 +347,58 @@ QSharedPointer<Filter> ParserPrivate::filter(const QString &name) const
             QSharedPointer<Filter> &shared = m_sharedFilters[filter];
             if (!shared)
                 shared.reset(filter);
+            if (m_record && !m_record->filters.contains(name))
+                m_record->filters.append(name);
             return shared;
         }
     }
+    if (m_record && m_next > 0) {
+        const_cast<ParserPrivate *>(this)->recordProblem(unknownFilterError(name), m_tokens.at(m_next - 1));
+        return QSharedPointer<Filter>(new UncheckedFilter);
+    }
     throw unknownFilterError(name);
+}
+
+SourcePosition ParserPrivate::position(const Token &token) const
+{
+    return SourcePosition{templateName(), token.lineNumber + 1, token.columnNumber};
+}
+
+void ParserPrivate::recordProblem(const Exception &e, const Token &token)
+{
+    // An error placed further in (a stray closing tag in a body) keeps that place.
+    const ErrorPosition placed = e.position();
+    const SourcePosition where = placed.isValid()
+        ? SourcePosition{placed.templateName(), placed.line(), placed.column()}
+        : position(token);
+    m_record->problems.append(CheckedProblem{where, e.errorCode(), e.message()});
+}
+
+bool ParserPrivate::isGuarded(const QStringList &names) const
+{
+    if (m_guards == 0)
+        return false;
+    for (const NameScope &scope : m_nameScopes) {
+        for (const QStringList &guard : scope.guards) {
+            if (guard.size() <= names.size() && std::equal(guard.cbegin(), guard.cend(), names.cbegin()))
+                return true;
+        }
+    }
+    return false;
+}
+
+QString ParserPrivate::dataPath(const QStringList &names) const
+{
+    const QString rest = names.mid(1).join(QLatin1Char('.'));
+    for (auto scope = m_nameScopes.crbegin(); scope != m_nameScopes.crend(); ++scope) {
+        const auto it = scope->names.constFind(names.first());
+        if (it == scope->names.cend())
+            continue;
+        if (it->isNull())
+            return QString();
+        return rest.isEmpty() ? *it : *it + QLatin1Char('.') + rest;
+    }
+    return names.join(QLatin1Char('.'));
 }
 
 ErrorPosition ParserPrivate::positionOf(const Token &token) const
@@ -314,6 +429,19 @@ void ParserPrivate::extendNodeList(NodeList &list, Node *node) const
 
 NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
 {
+    try {
+        return parseTokens(parent, stopAt);
+    } catch (const std::bad_alloc &) {
+        // The allocation that failed was never made, so the message has room.
+        const Token current = m_next > 0 ? m_tokens.at(m_next - 1) : Token();
+        throwPlaced(locatedError(Exception(OutOfMemoryError, QStringLiteral("Out of memory while compiling")),
+                                 current.lineNumber, templateName()),
+                    current);
+    }
+}
+
+NodeList ParserPrivate::parseTokens(QObject *parent, const QStringList &stopAt)
+{
     Q_Q(Parser);
     if (m_depth > maxNestingDepth) {
         const Token opening = m_next > 0 ? m_tokens.at(m_next - 1) : Token();
@@ -328,84 +456,126 @@ NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
         }
         ~DepthScope() { --depth; }
     } depthScope(m_depth);
+    // What the bodies being parsed stop at, for the checker's recovery from a misplaced closing tag.
+    m_stopStack.append(&stopAt);
+    const auto popStops = qScopeGuard([this] { m_stopStack.removeLast(); });
 
     NodeList nodeList;
 
-    try {
-        while (m_next < m_tokens.size()) {
-            const Token token = m_tokens.at(m_next++);
+    while (m_next < m_tokens.size()) {
+        const Token token = m_tokens.at(m_next++);
 
-            if (token.tokenType == TextToken) {
-                // Text holds no error, so its node needs no position; its line still names where a limit stopped.
-                Node *node = new TextNode(token.content, parent);
-                m_nodeLines.emplace_back(node, token.lineNumber);
-                extendNodeList(nodeList, node);
-                continue;
-            }
-
-            if (token.tokenType == VariableToken) {
-                if (token.content.isEmpty()) {
-                    // The text after the tag shows where it is; nothing follows a
-                    // final tag under smart trim, and then nothing is shown.
-                    const QString next = m_next < m_tokens.size() ? m_tokens.at(m_next++).content : QString();
-                    throwPlaced(emptyVariableError(next, token.lineNumber, templateName()), token);
-                }
-                // The node copies the expression from the one made here, without a default-made one to assign to.
-                Node *node = nullptr;
-                try {
-                    node = new VariableNode(FilterExpression(token.content, q), parent);
-                } catch (const Exception &e) {
-                    throwPlaced(locatedError(e, token.lineNumber, templateName()), token);
-                }
-                node->setSourcePosition(token.lineNumber + 1, token.columnNumber);
-                m_nodeLines.emplace_back(node, token.lineNumber);
-                extendNodeList(nodeList, node);
-                continue;
-            }
-
-            const QString command = commandOf(token.content);
-            if (stopAt.contains(command)) {
-                // The caller reads which closing tag stopped the body.
-                --m_next;
-                return nodeList;
-            }
-            if (command.isEmpty())
-                throwPlaced(emptyBlockTagError(token.content, token.lineNumber, templateName()), token);
-
-            AbstractNodeFactory *factory = nodeFactory(command);
-            if (!factory)
-                q->invalidBlockTag(token, command, stopAt);
-
-            Node *node = nullptr;
-            try {
-                m_policy.check(TemplatePolicy::Tags, command);
-                node = factory->getNode(token.content, q);
-            } catch (Exception &e) {
-                // Nothing else compiled here lies outside this template: a position elsewhere is in a script
-                // library, which this tag loaded or ran.
-                const ErrorPosition position = e.position();
-                if (position.isValid() && position.chain().isEmpty() && position.templateName() != templateName()) {
-                    e.appendPositionStep(command == QLatin1String("load") ? ErrorPosition::LoadedBy
-                                                                          : ErrorPosition::CalledFrom,
-                                         templateName(), token.lineNumber + 1, token.columnNumber);
-                }
-                if (isPlaced(e))
-                    throw;
-                throwPlaced(locatedError(e, token.lineNumber, templateName()), token);
-            }
-            if (!node)
-                throwPlaced(nullNodeError(command, token.lineNumber, templateName()), token);
-            node->setSourcePosition(token.lineNumber + 1, token.columnNumber);
-            node->setParent(parent);
+        if (token.tokenType == TextToken) {
+            // Text holds no error, so its node needs no position; its line still names where a limit stopped.
+            Node *node = new TextNode(token.content, parent);
             m_nodeLines.emplace_back(node, token.lineNumber);
             extendNodeList(nodeList, node);
+            continue;
         }
-    } catch (const std::bad_alloc &) {
-        // The allocation that failed was never made, so the message has room.
-        const Token current = m_next > 0 ? m_tokens.at(m_next - 1) : Token();
-        throwPlaced(locatedError(Exception(OutOfMemoryError, QStringLiteral("Out of memory while compiling")),
-                                 current.lineNumber, templateName()),
-                    current);
+
+        if (token.tokenType == VariableToken) {
+            if (token.content.isEmpty()) {
+                // The text after the tag shows where it is; nothing follows a
+                // final tag under smart trim, and then nothing is shown.
+                if (m_record) {
+                    const QString next = m_next < m_tokens.size() ? m_tokens.at(m_next).content : QString();
+                    recordProblem(emptyVariableError(next, token.lineNumber, templateName()), token);
+                    continue;
+                }
+                const QString next = m_next < m_tokens.size() ? m_tokens.at(m_next++).content : QString();
+                throwPlaced(emptyVariableError(next, token.lineNumber, templateName()), token);
+            }
+            // The node copies the expression from the one made here, without a default-made one to assign to.
+            Node *node = nullptr;
+            try {
+                node = new VariableNode(FilterExpression(token.content, q), parent);
+            } catch (const Exception &e) {
+                if (m_record) {
+                    recordProblem(e, token);
+                    continue;
+                }
+                throwPlaced(locatedError(e, token.lineNumber, templateName()), token);
+            }
+            node->setSourcePosition(token.lineNumber + 1, token.columnNumber);
+            m_nodeLines.emplace_back(node, token.lineNumber);
+            extendNodeList(nodeList, node);
+            continue;
+        }
+
+        const QString command = commandOf(token.content);
+        if (stopAt.contains(command)) {
+            // The caller reads which closing tag stopped the body.
+            --m_next;
+            return nodeList;
+        }
+        if (command.isEmpty()) {
+            if (m_record) {
+                recordProblem(emptyBlockTagError(token.content, token.lineNumber, templateName()), token);
+                continue;
+            }
+            throwPlaced(emptyBlockTagError(token.content, token.lineNumber, templateName()), token);
+        }
+
+        AbstractNodeFactory *factory = nodeFactory(command);
+        if (!factory && m_record) {
+            // The body of a tag that failed is checked as if it stood alone; its middle and end tags go.
+            if (!m_failedTags.isEmpty() && isMiddleTag(command))
+                continue;
+            if (command.startsWith(QLatin1String("end")) && m_failedTags.removeOne(command.mid(3)))
+                continue;
+            try {
+                q->invalidBlockTag(token, command, stopAt);
+            } catch (const Exception &e) {
+                recordProblem(e, token);
+            }
+            // The closing tag of an enclosing body ends the tags left open inside it, as if they were closed.
+            for (qsizetype level = m_stopStack.size() - 2; level >= 0; --level) {
+                if (m_stopStack.at(level)->contains(command)) {
+                    --m_next;
+                    throw UnwindToStop(command);
+                }
+            }
+            if (!command.startsWith(QLatin1String("end")))
+                m_failedTags.append(command);
+            continue;
+        }
+        if (!factory)
+            q->invalidBlockTag(token, command, stopAt);
+        if (m_record && !m_record->tags.contains(command))
+            m_record->tags.append(command);
+
+        Node *node = nullptr;
+        try {
+            m_policy.check(TemplatePolicy::Tags, command);
+            node = factory->getNode(token.content, q);
+        } catch (Exception &e) {
+            if (const auto *unwind = dynamic_cast<const UnwindToStop *>(&e)) {
+                if (stopAt.contains(unwind->command))
+                    return nodeList;
+                throw;
+            }
+            if (m_record) {
+                recordProblem(e, token);
+                m_failedTags.append(command);
+                continue;
+            }
+            // Nothing else compiled here lies outside this template: a position elsewhere is in a script
+            // library, which this tag loaded or ran.
+            const ErrorPosition position = e.position();
+            if (position.isValid() && position.chain().isEmpty() && position.templateName() != templateName()) {
+                e.appendPositionStep(command == QLatin1String("load") ? ErrorPosition::LoadedBy : ErrorPosition::CalledFrom,
+                                     templateName(), token.lineNumber + 1, token.columnNumber);
+            }
+            if (isPlaced(e))
+                throw;
+            throwPlaced(locatedError(e, token.lineNumber, templateName()), token);
+        }
+        if (!node)
+            throwPlaced(nullNodeError(command, token.lineNumber, templateName()), token);
+        node->setSourcePosition(token.lineNumber + 1, token.columnNumber);
+        node->setParent(parent);
+        m_nodeLines.emplace_back(node, token.lineNumber);
+        extendNodeList(nodeList, node);
     }
 
     if (!stopAt.isEmpty())
@@ -435,11 +605,19 @@ Parser::Parser(const QList<Token> &tokenList, QObject *parent)
     try {
         Engine *e = d->engine();
         d->m_policy = e->templatePolicy();
+        // A compilation for the checker; templates it compiles on the way are compiled as usual.
+        EnginePrivate *engine = EnginePrivate::get(e);
+        d->m_record = std::exchange(engine->m_record, nullptr);
+        if (d->m_record)
+            d->m_record->compiled = true;
         e->loadDefaultLibraries();
         const QStringList names = e->defaultLibraries();
         for (const QString &name : names) {
-            if (TagLibraryInterface *library = e->loadLibrary(name))
+            if (TagLibraryInterface *library = e->loadLibrary(name)) {
                 d->openLibrary(library);
+                if (d->m_record)
+                    d->m_record->libraries.append(name);
+            }
         }
     } catch (...) {
         delete d_ptr;
@@ -546,8 +724,11 @@ void Parser::loadLib(const QString &name)
     // open already, and the application chose them.
     if (!e->defaultLibraries().contains(name))
         d->m_policy.check(TemplatePolicy::Libraries, name);
-    if (TagLibraryInterface *library = e->loadLibrary(name))
+    if (TagLibraryInterface *library = e->loadLibrary(name)) {
         d->openLibrary(library);
+        if (d->m_record && !d->m_record->libraries.contains(name))
+            d->m_record->libraries.append(name);
+    }
 }
 
 const TemplatePolicy &Parser::templatePolicy() const
@@ -561,6 +742,106 @@ ErrorPosition Parser::tokenPosition(const Token &token) const
     Q_D(const Parser);
     return d->positionOf(token);
 }
+
+Parser::Scope::Scope(Parser *parser)
+    : m_parser(parser)
+{
+    parser->d_func()->m_nameScopes.emplace_back();
+}
+
+Parser::Scope::~Scope()
+{
+    ParserPrivate *d = m_parser->d_func();
+    if (d->m_nameScopes.size() > 1) {
+        d->m_guards -= int(d->m_nameScopes.back().guards.size());
+        d->m_nameScopes.pop_back();
+    }
+}
+
+void Parser::markTested(const FilterExpression &test, bool guardsScope)
+{
+    Q_D(Parser);
+    for (const Variable &variable : variablesOf(test)) {
+        if (VariablePrivate *v = VariablePrivate::mutableGet(variable))
+            v->m_undefinedExpected = true;
+        if (guardsScope && !variable.lookups().isEmpty()) {
+            d->m_nameScopes.back().guards.append(variable.lookups());
+            ++d->m_guards;
+        }
+    }
+}
+
+void Parser::bindName(const QString &name, const FilterExpression &source, NameBinding binding)
+{
+    Q_D(Parser);
+    // Names matter to the checker alone.
+    if (!d->m_record)
+        return;
+    // Only what the checker follows: a value through filters is not the data it came from, while items
+    // keep their shape through the usual sorting and slicing filters.
+    QString path;
+    const QStringList names = source.variable().lookups();
+    if (!names.isEmpty() && (binding == BindsItems || source.filters().isEmpty())) {
+        path = d->dataPath(names);
+        if (!path.isNull() && binding == BindsItems)
+            path += QLatin1String("[]");
+    }
+    d->m_nameScopes.back().names.insert(name, path);
+}
+
+void Parser::useTemplate(const FilterExpression &name)
+{
+    Q_D(Parser);
+    if (!d->m_record || !name.filters().isEmpty() || name.variable().isLocalized())
+        return;
+    const QVariant literal = name.variable().literal();
+    if (!isSafeString(literal))
+        return;
+    CheckedReference reference;
+    reference.name = getSafeString(literal).string();
+    reference.position = currentPosition(this);
+    for (const auto &scope : d->m_nameScopes) {
+        for (auto it = scope.names.cbegin(); it != scope.names.cend(); ++it)
+            reference.aliases.insert(it.key(), it.value());
+    }
+    d->m_record->references.append(reference);
+}
+
+namespace Quillet
+{
+
+SourcePosition currentPosition(const Parser *parser)
+{
+    if (!parser)
+        return {};
+    const ParserPrivate *d = ParserPrivate::get(parser);
+    if (d->m_next == 0)
+        return SourcePosition{d->templateName(), 0, 0};
+    return d->position(d->m_tokens.at(d->m_next - 1));
+}
+
+void prepareLookups(Parser *parser, const Variable &variable, bool fallback)
+{
+    VariablePrivate *v = VariablePrivate::mutableGet(variable);
+    if (!v || v->m_lookups.isEmpty())
+        return;
+    const SourcePosition where = currentPosition(parser);
+    v->m_templateName = where.templateName;
+    v->m_line = where.line;
+    v->m_column = where.column;
+    if (!parser)
+        return;
+    ParserPrivate *d = ParserPrivate::get(parser);
+    if (fallback || d->isGuarded(v->m_lookups))
+        v->m_undefinedExpected = true;
+    if (d->m_record) {
+        const QString path = d->dataPath(v->m_lookups);
+        if (!path.isNull())
+            d->m_record->reads.append(CheckedRead{path, variable, where});
+    }
+}
+
+} // namespace Quillet
 
 void Parser::invalidBlockTag(const Token &token, const QString &command, const QStringList &stopAt)
 {

@@ -10,6 +10,7 @@ public:
     Error error = NoError;
     QString errorString;
     ErrorPosition position;
+    QList<UndefinedLookup> undefinedLookups;
 };
 
 } // namespace Quillet
@@ -58,6 +59,16 @@ ErrorPosition RenderResult::errorPosition() const
     return d->position;
 }
 
+QList<UndefinedLookup> RenderResult::undefinedLookups() const
+{
+    return d->undefinedLookups;
+}
+
+void RenderResult::setUndefinedLookups(const QList<UndefinedLookup> &lookups)
+{
+    d->undefinedLookups = lookups;
+}
+
 bool RenderResult::hasError() const
 {
     return d->error != NoError;
@@ -66,5 +77,6 @@ bool RenderResult::hasError() const
 bool RenderResult::operator==(const RenderResult &other) const
 {
     return d == other.d || (d->error == other.d->error && d->errorString == other.d->errorString
-                                && d->position == other.d->position);
+                                && d->position == other.d->position
+                                && d->undefinedLookups == other.d->undefinedLookups);
 }

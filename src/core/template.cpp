@@ -1,8 +1,11 @@
 // TemplateImpl: compiling template text into nodes and rendering them, reporting or recording every failure.
 #include <quillet/template.h>
 
+#include "core/context_p.h"
 #include "core/lexer_p.h"
+#include "core/parser_p.h"
 #include "core/renderbudget_p.h"
+#include "engine/engine_p.h"
 #include "values/objectpolicy_p.h"
 
 #include <quillet/context.h>
@@ -16,6 +19,7 @@
 #include <QtCore/QIODevice>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTextStream>
 
 #include <mutex>
@@ -107,9 +111,30 @@ public:
     {
         c->clearExternalMedia();
         RenderScope scope(c->renderContext());
+        const Engine *engine = m_engine.data();
+        // The outermost render takes the undefined-lookup policy and starts the report; a render nested in it
+        // adds to that one.
+        ContextPrivate *cd = ContextPrivate::get(c);
+        const bool outermost = cd->m_renderDepth == 0;
+        if (outermost) {
+            cd->m_policy = cd->m_ownPolicy.value_or(engine ? engine->undefinedLookupPolicy()
+                                                            : UndefinedLookupPolicy::Lenient);
+            if (!cd->m_undefinedLookups.isEmpty())
+                cd->m_undefinedLookups.clear();
+        }
+        ++cd->m_renderDepth;
+        const auto depth = qScopeGuard([cd] { --cd->m_renderDepth; });
+        RenderResult result = renderWithin(stream, c, engine);
+        if (outermost && !cd->m_undefinedLookups.isEmpty())
+            result.setUndefinedLookups(cd->m_undefinedLookups);
+        return result;
+    }
+
+    // The render under the limits and the object policy the engine sets.
+    RenderResult renderWithin(OutputStream *stream, Context *c, const Engine *engine) const
+    {
         // Limits are set up only when there are any, so that an unlimited render pays nothing for them. A render
         // inside a limited one (a tag rendering another template) without limits of its own spends from that one.
-        const Engine *engine = m_engine.data();
         const RenderLimits limits = c->hasRenderLimits() ? c->renderLimits()
             : engine                                     ? engine->renderLimits()
                                                          : RenderLimits();
@@ -181,9 +206,14 @@ void TemplateImpl::setContent(const QString &templateString)
     try {
         Lexer lexer(templateString);
         const QList<Token> tokens = lexer.tokenize(d->m_smartTrim);
+        // A compilation for the checker goes on after errors; what it made is then not kept.
+        const Engine *engine = d->m_engine.data();
+        const CompileRecord *record = engine ? EnginePrivate::get(const_cast<Engine *>(engine))->m_record : nullptr;
         // Throws, and is recorded below, when the engine is gone.
         Parser parser(tokens, this);
         const NodeList nodes = parser.parse(this, QStringList());
+        if (record && !record->problems.isEmpty())
+            throw Exception(record->problems.first().code, record->problems.first().message);
         d->m_nodeList = nodes;
         d->m_nodeLines = takeNodeLines(&parser);
         d->setCompiled(RenderResult());

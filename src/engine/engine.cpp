@@ -438,3 +438,15 @@ ScriptableLibraryContainer *EnginePrivate::loadScriptLibraryFile(const QString &
     m_scriptableLibraries.insert(fileName, library);
     return library;
 }
+
+void Engine::setUndefinedLookupPolicy(UndefinedLookupPolicy policy)
+{
+    Q_D(Engine);
+    d->m_undefinedLookupPolicy = policy;
+}
+
+UndefinedLookupPolicy Engine::undefinedLookupPolicy() const
+{
+    Q_D(const Engine);
+    return d->m_undefinedLookupPolicy;
+}

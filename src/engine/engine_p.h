@@ -20,6 +20,7 @@
 namespace Quillet
 {
 
+struct CompileRecord;
 class ScriptableLibraryContainer;
 class ScriptableTagLibrary;
 
@@ -70,6 +71,9 @@ public:
     bool m_smartTrimEnabled = false;
     TemplatePolicy m_policy;
     RenderLimits m_renderLimits;
+    // Set by the checker for the compilation it asks for; taken by that compilation's parser.
+    CompileRecord *m_record = nullptr;
+    UndefinedLookupPolicy m_undefinedLookupPolicy = UndefinedLookupPolicy::Lenient;
 };
 
 } // namespace Quillet

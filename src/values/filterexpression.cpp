@@ -1,6 +1,8 @@
 // FilterExpression: parsing "variable|filter:argument|..." and applying the filter chain.
 #include <quillet/filterexpression.h>
 
+#include "core/parser_p.h"
+#include "values/filterexpression_p.h"
 #include "values/filtererrors_p.h"
 #include "values/util_p.h"
 #include "values/variable_p.h"
@@ -83,8 +85,24 @@ public:
         std::optional<QVariant> holder;
         bool fromScope;
         const QVariant *found = locate(c, &holder, &fromScope);
+        if (!found || !holdsValue(*found))
+            VariablePrivate::get(m_variable)->foundNothing(c);
         return found ? locatedValue(found, fromScope, holder) : QVariant();
     }
+
+    // Gives every variable of the expression its position, and tells the parser about them.
+    void prepareLookups(Parser *parser)
+    {
+        // The value of an expression that falls back to another is expected to be missing at times.
+        bool fallback = false;
+        for (const QString &name : std::as_const(m_filterNames))
+            fallback = fallback || name == QLatin1String("default") || name == QLatin1String("default_if_none");
+        Quillet::prepareLookups(parser, m_variable, fallback);
+        for (const FilterApplication &application : std::as_const(m_filters))
+            Quillet::prepareLookups(parser, application.argument, false);
+    }
+
+    static QVarLengthArray<Variable, 4> variables(const FilterExpression &expression);
 
     // Read first by every resolution, so they come first.
     quint8 m_nameCount = 0;
@@ -273,6 +291,7 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
     if (holdsNameCharactersOnly(varString)) {
         if (!varString.isEmpty())
             d->m_variable = Variable(varString);
+        d->prepareLookups(parser);
         d->keepNames();
         guard.release();
         return;
@@ -310,6 +329,7 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
     if (splitCommonForm(varString, &pieces)) {
         for (const auto &[start, length] : std::as_const(pieces))
             handle(start, varString.mid(start, length));
+        d->prepareLookups(parser);
         d->keepNames();
         guard.release();
         return;
@@ -328,6 +348,7 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
     }
     if (pos < varString.size())
         throw remainderError(varString.mid(pos), varString);
+    d->prepareLookups(parser);
     d->keepNames();
     guard.release();
 }
@@ -471,6 +492,8 @@ void FilterExpression::renderValue(OutputStream *stream, Context *c, const Node 
         const QVariant *found = d->locate(c, &holder, &fromScope);
         if (found && found->isValid())
             node->streamValueInContext(stream, *found, c);
+        else
+            VariablePrivate::get(d->m_variable)->foundNothing(c);
         return;
     }
     // Filters escape through the render's own stream, so an application's
@@ -489,7 +512,29 @@ bool FilterExpression::isTrue(Context *c) const
         std::optional<QVariant> holder;
         bool fromScope;
         const QVariant *found = d->locate(c, &holder, &fromScope);
-        return found && variantIsTrue(*found);
+        if (!found || !holdsValue(*found)) {
+            VariablePrivate::get(d->m_variable)->foundNothing(c);
+            return false;
+        }
+        return variantIsTrue(*found);
     }
     return variantIsTrue(resolve(c));
+}
+
+QVarLengthArray<Variable, 4> Quillet::variablesOf(const FilterExpression &expression)
+{
+    return FilterExpressionPrivate::variables(expression);
+}
+
+QVarLengthArray<Variable, 4> FilterExpressionPrivate::variables(const FilterExpression &expression)
+{
+    const FilterExpressionPrivate *d = expression.d_ptr;
+    QVarLengthArray<Variable, 4> variables;
+    if (d->m_variable.isValid())
+        variables.append(d->m_variable);
+    for (const FilterApplication &application : d->m_filters) {
+        if (application.argument.isValid())
+            variables.append(application.argument);
+    }
+    return variables;
 }

@@ -196,7 +196,11 @@ bool Variable::isTrue(Context *c) const
     std::optional<QVariant> holder;
     bool fromScope;
     const QVariant *found = d->locate(c, &holder, &fromScope);
-    return found && variantIsTrue(*found);
+    if (!found || !holdsValue(*found)) {
+        d->foundNothing(c);
+        return false;
+    }
+    return variantIsTrue(*found);
 }
 
 const QVariant *VariablePrivate::locate(Context *c, std::optional<QVariant> *holder, bool *fromScope) const
@@ -290,11 +294,70 @@ QVariant VariablePrivate::resolve(Context *c) const
     std::optional<QVariant> holder;
     bool fromScope;
     const QVariant *found = locate(c, &holder, &fromScope);
+    if (!found || !holdsValue(*found))
+        foundNothing(c);
     if (!found)
         return QVariant();
     if (m_localize && c)
         return QVariant(c->localizer()->localize(locatedValue(found, fromScope, holder)));
     return locatedValue(found, fromScope, holder);
+}
+
+namespace
+{
+Exception undefinedVariableError(const QString &path)
+{
+    return Exception(UndefinedVariableError, QStringLiteral("Undefined variable: %1").arg(path));
+}
+} // namespace
+
+void VariablePrivate::foundNothing(Context *c) const
+{
+    if (!c || m_undefinedExpected || m_lookups.isEmpty())
+        return;
+    ContextPrivate *cd = ContextPrivate::get(c);
+    if (cd->m_policy == UndefinedLookupPolicy::Lenient || reachesNull(c))
+        return;
+    const UndefinedLookup lookup(m_lookups.join(QLatin1Char('.')), m_templateName, m_line, m_column);
+    // Each place once: a loop over a thousand items misses the same name a thousand times.
+    if (!cd->m_undefinedLookups.contains(lookup))
+        cd->m_undefinedLookups.append(lookup);
+    if (cd->m_policy == UndefinedLookupPolicy::Strict) {
+        Exception e = undefinedVariableError(lookup.path());
+        if (m_line > 0)
+            e.setPosition(ErrorPosition(m_templateName, m_line, m_column));
+        throw e;
+    }
+}
+
+bool VariablePrivate::reachesNull(Context *c) const
+{
+    if (m_qtNamespace)
+        return false;
+    const QVariant *first = ContextPrivate::get(c)->find(m_lookups.first());
+    if (!first)
+        return false;
+    QVariant current = ContextPrivate::handedOut(*first);
+    for (qsizetype i = 1; i < m_lookups.size(); ++i) {
+        // Null as stored, or a JSON null an application's container holds.
+        if (!current.isValid() || !templateValue(current).isValid())
+            return true;
+        const QString &key = m_lookups.at(i);
+        const int type = typeIdOf(current);
+        if (type == QMetaType::QVariantHash || type == QMetaType::QVariantMap) {
+            const QVariantMap *map = type == QMetaType::QVariantMap ? static_cast<const QVariantMap *>(current.constData()) : nullptr;
+            const QVariantHash *hash = map ? nullptr : static_cast<const QVariantHash *>(current.constData());
+            if (map ? map->contains(key) : hash->contains(key)) {
+                current = map ? map->value(key) : hash->value(key);
+                continue;
+            }
+        }
+        current = MetaType::lookup(current, key);
+        if (!current.isValid())
+            return false;
+    }
+    // A JSON null deep in an application's container, or a null the value itself stands for.
+    return !templateValue(current).isValid();
 }
 
 QVariant Variable::resolve(Context *c) const

@@ -40,6 +40,8 @@ class VariablePrivate
 public:
     static const VariablePrivate *get(const Variable &v) { return v.d_ptr ? v.d_ptr : empty(); }
     static const VariablePrivate *empty();
+    // For the parser only, while the variable is compiled; null for the empty Variable.
+    static VariablePrivate *mutableGet(const Variable &v) { return v.d_ptr; }
 
     void parse(const QString &var);
     void prepareResolution();
@@ -67,6 +69,18 @@ public:
     QVariant m_resolvedLiteral;
     bool m_qtNamespace = false;
     QVariant m_qtValue;
+
+    // Called where a lookup found nothing or a null value: reports a lookup that found nothing as the render's
+    // undefined-lookup policy says. Out of the way of lookups that find their value.
+    Q_NEVER_INLINE void foundNothing(Context *c) const;
+    // Whether the lookups reach a value that is there but null (not reported).
+    bool reachesNull(Context *c) const;
+
+    // Set while compiling: where the variable is written, and whether finding nothing is expected there.
+    QString m_templateName;
+    int m_line = 0;
+    int m_column = 0;
+    bool m_undefinedExpected = false;
 
     // The lookups, only read: a Variable may be resolved on several threads at once.
     NamePath path() const { return NamePath{m_lookups.constData(), m_lookups.size()}; }

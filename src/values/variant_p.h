@@ -17,6 +17,12 @@ inline int typeIdOf(const QVariant &v)
     return v.data_ptr().typeId();
 }
 
+// QVariant::isValid() without its out-of-line QMetaType call: whether the variant holds a type at all.
+inline bool holdsValue(const QVariant &v)
+{
+    return v.data_ptr().typeInterface() != nullptr;
+}
+
 // Looked up once per process: rendering compares nearly every value's type with them.
 inline int safeStringTypeId()
 {

@@ -1,6 +1,9 @@
 // Runs the quillet-render binary as a process and checks its output, standard error and exit status.
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
@@ -63,6 +66,8 @@ private Q_SLOTS:
     void watch();
     void exampleSite_data();
     void exampleSite();
+    void checkSite_data();
+    void checkSite();
 };
 
 void TestRenderTool::cases_data()
@@ -143,6 +148,41 @@ void TestRenderTool::cases_data()
     QTest::newRow("watch stdin") << QStringList{QStringLiteral("--watch"), QStringLiteral("-c"), QStringLiteral("-"),
                                                 QStringLiteral("-e"), QStringLiteral("x")}
                                  << 2 << QString() << QStringLiteral("quillet-render: --watch reads .*\nTry .*\n");
+
+    // Undefined lookups and the checker.
+    const QString e = QStringLiteral("-e");
+    QTest::newRow("report undefined")
+        << QStringList{QStringLiteral("--report-undefined"), e, QStringLiteral("{{ a }}{{ b|default:'x' }}\n {{ c.d }}{{ a }}")}
+        << 0 << QStringLiteral("x\n ")
+        << QStringLiteral("<string>:1:1: undefined variable 'a'\n<string>:2:2: undefined variable 'c.d'\n"
+                          "<string>:2:11: undefined variable 'a'\n");
+    QTest::newRow("strict")
+        << QStringList{QStringLiteral("--strict"), e, QStringLiteral("x{% if a %}{% endif %}{{ a }}y")} << 1
+        << QStringLiteral("x")
+        << QStringLiteral("<string>:1:23: Undefined variable: a\nx\\{% if a %\\}\\{% endif %\\}\\{\\{ a \\}\\}y\n {22}\\^\n"
+                          "quillet-render: <string>: UndefinedVariableError \\(9\\): Undefined variable: a\n");
+    QTest::newRow("check a string")
+        << QStringList{QStringLiteral("--check"), e, QStringLiteral("{% if a %}{{ a.b|nosuch }}{% endif %}")} << 1
+        << QStringLiteral("<string>:1:11: Unknown filter: nosuch\n<string>: reaches: <string>\n<string>: reads: a, a.b\n"
+                          "<string>: libraries: quillet_defaulttags, quillet_loadertags, quillet_defaultfilters\n"
+                          "<string>: tags: if\n<string>: filters: \n")
+        << QString();
+    // A null is a value, so nothing under it is lacking.
+    QTest::newRow("check and data")
+        << QStringList{QStringLiteral("--check"), QStringLiteral("-c"), data(QStringLiteral("types.json")), e,
+                       QStringLiteral("{{ i }}{{ big }}{{ d }}{{ b }}{{ s }}{{ n.x }}{{ list }}{{ missing.x }}")}
+        << 1
+        << QStringLiteral("<string>: reaches: <string>\n<string>: reads: b, big, d, i, list, missing.x, n.x, s\n"
+                          "<string>: libraries: quillet_defaulttags, quillet_loadertags, quillet_defaultfilters\n"
+                          "<string>: tags: \n<string>: filters: \n%1: lacks missing.x\n%1: no template reads obj\n")
+               .arg(data(QStringLiteral("types.json")))
+        << QString();
+    QTest::newRow("strict and report") << QStringList{QStringLiteral("--strict"), QStringLiteral("--report-undefined"), e, e}
+                                       << 2 << QString() << QStringLiteral("quillet-render: --strict and .*\nTry .*\n");
+    QTest::newRow("format without check") << QStringList{QStringLiteral("--format"), QStringLiteral("json"), e, e}
+                                          << 2 << QString() << QStringLiteral("quillet-render: --format goes with --check\nTry .*\n");
+    QTest::newRow("unknown format") << QStringList{QStringLiteral("--check"), QStringLiteral("--format"), QStringLiteral("xml"), e, e}
+                                    << 2 << QString() << QStringLiteral("quillet-render: --format expects text or json: xml\nTry .*\n");
 
     QTest::newRow("missing context file")
         << QStringList{QStringLiteral("-c"), QStringLiteral("/nonexistent/ctx.json"), QStringLiteral("-e"),
@@ -444,6 +484,53 @@ void TestRenderTool::exampleSite()
     QCOMPARE(r.err, QString());
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out, QString::fromUtf8(readFile(site + QStringLiteral("/expected/") + locale + QLatin1Char('/') + page)));
+}
+
+void TestRenderTool::checkSite_data()
+{
+    QTest::addColumn<QString>("templates");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("problems");
+    QTest::addColumn<QStringList>("missing");
+
+    QTest::newRow("site") << QStringLiteral(QUILLET_EXAMPLES_DIR "/site/templates") << 0 << QStringList()
+                          << QStringList();
+    QTest::newRow("broken copy")
+        << QFINDTESTDATA("../check/broken") << 1
+        << QStringList{u"index.html:8:36"_qs, u"index.html:8:109"_qs, u"base.html:8:1"_qs, u"about.html:6:1"_qs}
+        << QStringList{u"news[].titel"_qs, u"person.bio"_qs, u"person.name"_qs};
+}
+
+// The form editors and CI read: every problem of both pages in one run, and what the data lacks.
+void TestRenderTool::checkSite()
+{
+    QFETCH(QString, templates);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, problems);
+    QFETCH(QStringList, missing);
+    const QString site = QStringLiteral(QUILLET_EXAMPLES_DIR "/site");
+    const Result r = run({QStringLiteral("--check"), QStringLiteral("--format"), QStringLiteral("json"),
+                          QStringLiteral("-d"), templates, QStringLiteral("-c"), site + QStringLiteral("/data.json"),
+                          QStringLiteral("--scripts"), QStringLiteral("-p"), site + QStringLiteral("/plugins"),
+                          QStringLiteral("index.html"), QStringLiteral("about.html")});
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.exitCode, exitCode);
+    const QJsonObject report = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    QCOMPARE(report.value(u"clean"_qs).toBool(), exitCode == 0);
+    QStringList found;
+    for (const QJsonValue &page : report.value(u"templates"_qs).toArray()) {
+        for (const QJsonValue &problem : page.toObject().value(u"problems"_qs).toArray()) {
+            const QJsonObject p = problem.toObject();
+            const QString place = QStringLiteral("%1:%2:%3").arg(p.value(u"template"_qs).toString())
+                                      .arg(p.value(u"line"_qs).toInt()).arg(p.value(u"column"_qs).toInt());
+            if (!found.contains(place))
+                found.append(place);
+        }
+    }
+    QCOMPARE(found, problems);
+    QCOMPARE(report.value(u"missing"_qs).toVariant().toStringList(), missing);
+    // Both pages together read every key of the data.
+    QCOMPARE(report.value(u"unread"_qs).toArray().size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestRenderTool)

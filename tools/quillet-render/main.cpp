@@ -19,7 +19,10 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QFileSystemWatcher>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QSet>
 #include <QtCore/QTextStream>
 #include <QtCore/QTimer>
 
@@ -59,6 +62,7 @@ QString errorName(Error code)
     case OutOfMemoryError: return QStringLiteral("OutOfMemoryError");
     case PolicyError: return QStringLiteral("PolicyError");
     case ThreadAffinityError: return QStringLiteral("ThreadAffinityError");
+    case UndefinedVariableError: return QStringLiteral("UndefinedVariableError");
     }
     return QStringLiteral("Error");
 }
@@ -250,20 +254,144 @@ QSharedPointer<FileSystemTemplateLoader> makeFileLoader(const RenderOptions &o,
     return loader;
 }
 
-// Renders one time through QTextStream and OutputStream, as applications do.
+// --- Undefined lookups and the template checker ---
+
+void setUndefinedLookupPolicy(Context *context, const RenderOptions &o)
+{
+    if (o.strict)
+        context->setUndefinedLookupPolicy(UndefinedLookupPolicy::Strict);
+    else if (o.reportUndefined)
+        context->setUndefinedLookupPolicy(UndefinedLookupPolicy::Report);
+}
+
+// NAME:LINE:COLUMN: message, the form editors jump to.
+QString positioned(const QString &name, int line, int column, const QString &message)
+{
+    return QStringLiteral("%1:%2:%3: %4").arg(name).arg(line).arg(column).arg(message);
+}
+
+void writeUndefinedLookups(const QList<UndefinedLookup> &lookups)
+{
+    for (const UndefinedLookup &lookup : lookups) {
+        err() << positioned(lookup.templateName(), lookup.line(), lookup.column(),
+                            QStringLiteral("undefined variable '%1'").arg(lookup.path()))
+              << Qt::endl;
+    }
+}
+
+QJsonArray jsonList(const QStringList &list)
+{
+    return QJsonArray::fromStringList(list);
+}
+
+// Checks every name given; returns the exit status. Problems, and paths the data lacks, make it 1.
+int runCheck(const RenderOptions &o, const QVariantHash &values, const QSharedPointer<AbstractLocalizer> &localizer)
+{
+    // No cache: every template is compiled for the check.
+    Engine engine;
+    configureEngine(&engine, o);
+    if (o.fromString) {
+        auto memory = QSharedPointer<InMemoryTemplateLoader>::create();
+        memory->setTemplate(o.name, o.text);
+        engine.addTemplateLoader(memory);
+    }
+    engine.addTemplateLoader(makeFileLoader(o, localizer));
+
+    QList<TemplateCheck> checks;
+    QSet<QString> missing;
+    QSet<QString> unread;
+    bool clean = true;
+    const bool withData = !o.contextFile.isEmpty() || !o.defines.isEmpty();
+    for (const QString &name : o.checkNames) {
+        const TemplateCheck check = engine.checkTemplate(name);
+        clean = clean && check.isClean();
+        if (withData) {
+            const QStringList lacking = check.missingIn(values);
+            missing.unite(QSet<QString>(lacking.cbegin(), lacking.cend()));
+            // A key is unread when no template reads it.
+            const QStringList keys = check.unreadKeys(values);
+            const QSet<QString> keySet(keys.cbegin(), keys.cend());
+            unread = checks.isEmpty() ? keySet : unread.intersect(keySet);
+        }
+        checks.append(check);
+    }
+    QStringList missingList(missing.cbegin(), missing.cend());
+    QStringList unreadList(unread.cbegin(), unread.cend());
+    missingList.sort();
+    unreadList.sort();
+    clean = clean && missingList.isEmpty();
+    const QString dataName = o.contextFile.isEmpty()            ? QStringLiteral("<context>")
+                             : o.contextFile == QLatin1String("-") ? QStringLiteral("<stdin>")
+                                                                   : o.contextFile;
+
+    QTextStream out(stdout);
+    if (o.jsonFormat) {
+        QJsonArray templates;
+        for (const TemplateCheck &check : std::as_const(checks)) {
+            QJsonArray problems;
+            for (const TemplateProblem &problem : check.problems()) {
+                problems.append(QJsonObject{{u"template"_qs, problem.templateName()},
+                                            {u"line"_qs, problem.line()},
+                                            {u"column"_qs, problem.column()},
+                                            {u"code"_qs, int(problem.error())},
+                                            {u"error"_qs, errorName(problem.error())},
+                                            {u"message"_qs, problem.message()}});
+            }
+            templates.append(QJsonObject{{u"name"_qs, check.templateName()},
+                                         {u"problems"_qs, problems},
+                                         {u"reached"_qs, jsonList(check.templates())},
+                                         {u"variables"_qs, jsonList(check.variables())},
+                                         {u"requiredVariables"_qs, jsonList(check.requiredVariables())},
+                                         {u"libraries"_qs, jsonList(check.libraries())},
+                                         {u"tags"_qs, jsonList(check.tags())},
+                                         {u"filters"_qs, jsonList(check.filters())}});
+        }
+        QJsonObject report{{u"clean"_qs, clean}, {u"templates"_qs, templates}};
+        if (withData) {
+            report.insert(u"missing"_qs, jsonList(missingList));
+            report.insert(u"unread"_qs, jsonList(unreadList));
+        }
+        out << QJsonDocument(report).toJson(QJsonDocument::Indented);
+        return clean ? ExitOk : ExitTemplateError;
+    }
+
+    for (const TemplateCheck &check : std::as_const(checks)) {
+        for (const TemplateProblem &problem : check.problems())
+            out << positioned(problem.templateName(), problem.line(), problem.column(), problem.message()) << '\n';
+        const QString name = check.templateName();
+        out << name << ": reaches: " << check.templates().join(QStringLiteral(", ")) << '\n'
+            << name << ": reads: " << check.variables().join(QStringLiteral(", ")) << '\n'
+            << name << ": libraries: " << check.libraries().join(QStringLiteral(", ")) << '\n'
+            << name << ": tags: " << check.tags().join(QStringLiteral(", ")) << '\n'
+            << name << ": filters: " << check.filters().join(QStringLiteral(", ")) << '\n';
+    }
+    for (const QString &path : std::as_const(missingList))
+        out << dataName << ": lacks " << path << '\n';
+    for (const QString &key : std::as_const(unreadList))
+        out << dataName << ": no template reads " << key << '\n';
+    return clean ? ExitOk : ExitTemplateError;
+}
+
+// --- end of undefined lookups and the template checker ---
+
+// Renders one time through QTextStream and OutputStream, as applications do. The lookups that found nothing
+// go to @p undefined when it is given.
 QString renderOnce(const Template &t, const QVariantHash &values, const RenderOptions &o,
-                   const QSharedPointer<AbstractLocalizer> &localizer)
+                   const QSharedPointer<AbstractLocalizer> &localizer, QList<UndefinedLookup> *undefined = nullptr)
 {
     Context context(values);
     context.setAutoEscape(o.autoescape);
     if (localizer)
         context.setLocalizer(localizer);
+    setUndefinedLookupPolicy(&context, o);
     QString output;
     {
         QTextStream textStream(&output);
         OutputStream stream(&textStream);
         t->render(&stream, &context);
     }
+    if (undefined)
+        *undefined = context.undefinedLookups();
     return output;
 }
 
@@ -481,6 +609,8 @@ int main(int argc, char **argv)
 
     if (o.timing)
         return runTiming(o, values, localizer);
+    if (o.check)
+        return runCheck(o, values, localizer);
     if (o.watch)
         return runWatch(o, values, localizer);
 
@@ -491,7 +621,11 @@ int main(int argc, char **argv)
     if (t->error() != NoError)
         return templateError(o, o.name, t);
 
-    const QString output = renderOnce(t, values, o, localizer);
+    QList<UndefinedLookup> undefined;
+    const QString output = renderOnce(t, values, o, localizer, &undefined);
+    // Under --strict the failed lookup is the render's error, shown with its place below.
+    if (o.reportUndefined)
+        writeUndefinedLookups(undefined);
     if (t->error() != NoError) {
         // What was rendered before the error stays on standard output; a file
         // is only written for a successful render.

@@ -37,7 +37,7 @@ QVariant defineValue(const QString &text)
 const char helpEpilogue[] =
     "\nExit statuses:\n"
     "  0  rendered (or --help, --version)\n"
-    "  1  the template failed to compile or to render, or a limit stopped the render\n"
+    "  1  the template failed to compile or to render, or a limit stopped the render; --check: a problem was found\n"
     "  2  usage error (bad option or argument, missing template directory)\n"
     "  3  a file could not be read or written, or the context is not a JSON object\n"
     "\nExamples:\n"
@@ -135,6 +135,20 @@ int parseRenderOptions(const QStringList &arguments, RenderOptions *options)
     parser.addOptions({maxOutputOption, maxIterationsOption, maxNodesOption, timeoutOption});
     parser.addOption(untrustedOption);
     parser.addOption(watchOption);
+
+    // Undefined lookups and the template checker.
+    const QCommandLineOption strictOption(QStringLiteral("strict"),
+                                          QStringLiteral("Fail the render at a variable that finds nothing."));
+    const QCommandLineOption reportOption(QStringLiteral("report-undefined"),
+                                          QStringLiteral("List variables that found nothing on standard error, "
+                                                         "as NAME:LINE:COLUMN: lines."));
+    const QCommandLineOption checkOption(QStringLiteral("check"),
+                                         QStringLiteral("Check NAME... without rendering: problems, variables read, "
+                                                        "libraries, tags and filters; with -c, what the data lacks."));
+    const QCommandLineOption formatOption(QStringLiteral("format"),
+                                          QStringLiteral("With --check: text (default) or json."),
+                                          QStringLiteral("FORMAT"));
+    parser.addOptions({strictOption, reportOption, checkOption, formatOption});
     parser.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("The template to render."));
 
     if (!parser.parse(arguments))
@@ -148,8 +162,27 @@ int parseRenderOptions(const QStringList &arguments, RenderOptions *options)
         return ExitOk;
     }
 
-    const QStringList positional = parser.positionalArguments();
+    QStringList positional = parser.positionalArguments();
     options->fromString = parser.isSet(stringOption);
+    options->strict = parser.isSet(strictOption);
+    options->reportUndefined = parser.isSet(reportOption);
+    options->check = parser.isSet(checkOption);
+    const QString format = parser.value(formatOption);
+    if (!format.isEmpty() && format != QLatin1String("text") && format != QLatin1String("json"))
+        return usageError(QStringLiteral("--format expects text or json: %1").arg(format));
+    if (!format.isEmpty() && !options->check)
+        return usageError(QStringLiteral("--format goes with --check"));
+    options->jsonFormat = format == QLatin1String("json");
+    if (options->strict && options->reportUndefined)
+        return usageError(QStringLiteral("--strict and --report-undefined exclude each other"));
+    if (options->check && (options->strict || options->reportUndefined || parser.isSet(timingOption)))
+        return usageError(QStringLiteral("--check renders nothing: no --strict, --report-undefined or --timing"));
+    if (options->check && !options->fromString) {
+        if (positional.isEmpty())
+            return usageError(QStringLiteral("missing template NAME"));
+        options->checkNames = positional;
+        positional = positional.mid(0, 1);
+    }
     if (options->fromString) {
         options->text = parser.value(stringOption);
         if (positional.size() > 1)
@@ -223,6 +256,8 @@ int parseRenderOptions(const QStringList &arguments, RenderOptions *options)
             return usageError(QStringLiteral("--timeout expects seconds from 0 to 2000000: %1").arg(parser.value(timeoutOption)));
         options->limits.setTimeout(std::chrono::milliseconds(qint64(seconds * 1000 + 0.5)));
     }
+    if (options->check && options->fromString)
+        options->checkNames = QStringList{options->name};
     if (options->timing && options->repeat < 1)
         options->repeat = 1;
     options->untrusted = parser.isSet(untrustedOption);

@@ -30,6 +30,13 @@ struct RenderOptions {
     // --untrusted: the template's author is not trusted (see applyUntrustedProfile() in main.cpp).
     bool untrusted = false;
     bool watch = false;
+
+    // Undefined lookups and the template checker.
+    bool strict = false;
+    bool reportUndefined = false;
+    bool check = false;
+    bool jsonFormat = false;
+    QStringList checkNames; // --check: every NAME given
 };
 
 // Exit statuses of the tool.

@@ -1,6 +1,7 @@
 // Lookups that find nothing: the lenient, reporting and strict policies, and the lookups that are expected to miss.
 #include <quillet/context.h>
 #include <quillet/engine.h>
+#include <quillet/renderresult.h>
 #include <quillet/templateloader.h>
 
 #include <QtCore/QJsonDocument>
@@ -117,6 +118,12 @@ void TestUndefined::report()
     t->render(&c);
     QCOMPARE(t->error(), NoError);
     QCOMPARE(described(c.undefinedLookups()), expected);
+
+    // The form for several threads hands the same report to its caller.
+    RenderResult result;
+    t->render(&c, &result);
+    QVERIFY(!result.hasError());
+    QCOMPARE(described(result.undefinedLookups()), expected);
 }
 
 void TestUndefined::strictFailsAtTheLookup()

@@ -8,7 +8,6 @@
 #include <quillet/templateloader.h>
 #include <quillet/templatepolicy.h>
 
-#include <QtCore/QThread>
 #include <QtTest/QtTest>
 
 #include <memory>

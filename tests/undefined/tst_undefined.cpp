@@ -5,10 +5,10 @@
 #include <quillet/templateloader.h>
 
 #include <QtCore/QJsonDocument>
-#include <QtCore/QThread>
 #include <QtTest/QTest>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace Quillet;
@@ -201,20 +201,20 @@ void TestUndefined::reportsStayWithTheirContextOnSeveralThreads()
             QStringLiteral("t%1").arg(i)));
     }
     QList<QStringList> seen(threads);
-    std::vector<std::unique_ptr<QThread>> workers;
+    // std::thread, whose join ThreadSanitizer sees (a QThread's happens inside Qt).
+    std::vector<std::thread> workers;
     for (int i = 0; i < threads; ++i) {
-        workers.emplace_back(QThread::create([&, i] {
+        workers.emplace_back([&, i] {
             for (int round = 0; round < 200; ++round) {
                 Context c(json(R"({"users": [{"name": "a"}, {"name": "b"}]})"));
                 c.setUndefinedLookupPolicy(UndefinedLookupPolicy::Report);
                 templates.at(i)->render(&c);
                 seen[i] = described(c.undefinedLookups());
             }
-        }));
-        workers.back()->start();
+        });
     }
-    for (auto &worker : workers)
-        QVERIFY(worker->wait(60000));
+    for (std::thread &worker : workers)
+        worker.join();
     for (int i = 0; i < threads; ++i)
         QCOMPARE(seen.at(i), QStringList{QStringLiteral("u.missing%1@t%1:1:33").arg(i)});
 }

@@ -77,6 +77,10 @@ public:
     /// there is no failure or it has no place (a template not found).
     ErrorPosition errorPosition() const;
 
+    /// The outcome of the last compilation (or the engine's "not found"), which renders do not change. Tags
+    /// that load a template check this one: a render of it on another thread may have failed meanwhile.
+    RenderResult compileResult() const;
+
     /// The engine that made the template, or null once it is destroyed.
     Engine *engine() const;
 

@@ -9,6 +9,7 @@
 #include <quillet/exception.h>
 #include <quillet/node.h>
 #include <quillet/rendercontext.h>
+#include <quillet/renderresult.h>
 #include <quillet/util.h>
 
 #include <QtCore/QSharedPointer>
@@ -187,10 +188,13 @@ EnteredTemplate::EnteredTemplate(const Node *node, const FilterExpression &fe, c
 
 void LoaderState::checkUsable(const TemplateImpl *t, const QString &name, const QString &tag)
 {
-    if (t->error() != NoError) {
-        Exception e(t->error(), QStringLiteral("'%1' could not load '%2': %3").arg(tag, name, t->errorString()));
+    // The compilation's outcome, not the last render's: one that failed does not make the template unusable.
+    const RenderResult compiled = t->compileResult();
+    if (compiled.hasError()) {
+        Exception e(compiled.error(),
+                    QStringLiteral("'%1' could not load '%2': %3").arg(tag, name, compiled.errorString()));
         // The fault is inside that template; the tag that loads it becomes the first step of the chain.
-        e.setPosition(t->errorPosition());
+        e.setPosition(compiled.errorPosition());
         throw e;
     }
 }

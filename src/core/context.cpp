@@ -293,8 +293,7 @@ QList<UndefinedLookup> Context::undefinedLookups() const
 void Context::addUndefinedLookup(const UndefinedLookup &lookup)
 {
     Q_D(Context);
-    if (!d->m_undefinedLookups.contains(lookup))
-        d->m_undefinedLookups.append(lookup);
+    d->addUndefinedLookup(lookup);
 }
 
 class UndefinedLookupData : public QSharedData

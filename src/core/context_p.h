@@ -9,6 +9,7 @@
 
 #include "values/variant_p.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QVariantHash>
 
 #include <array>
@@ -105,6 +106,23 @@ public:
     std::optional<UndefinedLookupPolicy> m_ownPolicy;
     UndefinedLookupPolicy m_policy = UndefinedLookupPolicy::Lenient;
     QList<UndefinedLookup> m_undefinedLookups;
+    // The places in that list, so that a template with many misses is not searched once per miss.
+    QSet<QString> m_undefinedPlaces;
+    // Adds @p lookup unless its place is listed already: a loop misses the same name once per item.
+    void addUndefinedLookup(const UndefinedLookup &lookup)
+    {
+        const QString place = lookup.path() + QLatin1Char('\n') + lookup.templateName() + QLatin1Char('\n')
+            + QString::number(lookup.line()) + QLatin1Char(':') + QString::number(lookup.column());
+        if (!m_undefinedPlaces.contains(place)) {
+            m_undefinedPlaces.insert(place);
+            m_undefinedLookups.append(lookup);
+        }
+    }
+    void clearUndefinedLookups()
+    {
+        m_undefinedLookups.clear();
+        m_undefinedPlaces.clear();
+    }
     // Renders in progress with this context: only the outermost one starts the report afresh.
     int m_renderDepth = 0;
 };

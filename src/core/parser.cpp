@@ -607,9 +607,11 @@ Parser::Parser(const QList<Token> &tokenList, QObject *parent)
         d->m_policy = e->templatePolicy();
         // A compilation for the checker; templates it compiles on the way are compiled as usual.
         EnginePrivate *engine = EnginePrivate::get(e);
-        d->m_record = std::exchange(engine->m_record, nullptr);
-        if (d->m_record)
+        // Written only while the checker asks (under the engine's lock), so other compilations merely read it.
+        if (engine->m_record) {
+            d->m_record = std::exchange(engine->m_record, nullptr);
             d->m_record->compiled = true;
+        }
         e->loadDefaultLibraries();
         const QStringList names = e->defaultLibraries();
         for (const QString &name : names) {

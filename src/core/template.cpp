@@ -120,7 +120,7 @@ public:
             cd->m_policy = cd->m_ownPolicy.value_or(engine ? engine->undefinedLookupPolicy()
                                                             : UndefinedLookupPolicy::Lenient);
             if (!cd->m_undefinedLookups.isEmpty())
-                cd->m_undefinedLookups.clear();
+                cd->clearUndefinedLookups();
         }
         ++cd->m_renderDepth;
         const auto depth = qScopeGuard([cd] { --cd->m_renderDepth; });
@@ -135,8 +135,9 @@ public:
     {
         // Limits are set up only when there are any, so that an unlimited render pays nothing for them. A render
         // inside a limited one (a tag rendering another template) without limits of its own spends from that one.
+        const bool nested = RenderBudget::current() != nullptr;
         const RenderLimits limits = c->hasRenderLimits() ? c->renderLimits()
-            : engine                                     ? engine->renderLimits()
+            : engine && !nested                          ? engine->renderLimits()
                                                          : RenderLimits();
         const TemplatePolicy policy = engine ? engine->templatePolicy() : TemplatePolicy();
         const ObjectPolicyScope objects(policy);
@@ -313,6 +314,12 @@ QString TemplateImpl::errorString() const
 {
     Q_D(const TemplateImpl);
     return d->recorded().errorString();
+}
+
+RenderResult TemplateImpl::compileResult() const
+{
+    Q_D(const TemplateImpl);
+    return d->compiled();
 }
 
 ErrorPosition TemplateImpl::errorPosition() const

@@ -7,6 +7,7 @@
 #include "scriptabletags/scriptutils_p.h"
 
 #include <quillet/exception.h>
+#include <quillet/renderresult.h>
 #include <quillet/taglibraryinterface.h>
 #include <quillet/template.h>
 
@@ -266,9 +267,10 @@ Template EnginePrivate::loadByName(const QString &name, const TemplatePolicy *po
         const Template source = loadByName(sourceName, policy);
         // A page that exists but does not compile reports its own error rather than a missing fragment.
         const QString notFound = QStringLiteral("Template not found, %1").arg(sourceName);
-        if (source->error() != NoError && source->errorString() != notFound)
+        const RenderResult compiled = source->compileResult();
+        if (compiled.hasError() && compiled.errorString() != notFound)
             return source;
-        if (source->error() == NoError) {
+        if (!compiled.hasError()) {
             if (const QObject *fragment = findFragment(source, name.mid(hash + 1))) {
                 NodeList nodes;
                 const QObjectList objects = fragment->property("quilletPartialNodes").value<QObjectList>();

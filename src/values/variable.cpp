@@ -319,9 +319,7 @@ void VariablePrivate::foundNothing(Context *c) const
     if (cd->m_policy == UndefinedLookupPolicy::Lenient || reachesNull(c))
         return;
     const UndefinedLookup lookup(m_lookups.join(QLatin1Char('.')), m_templateName, m_line, m_column);
-    // Each place once: a loop over a thousand items misses the same name a thousand times.
-    if (!cd->m_undefinedLookups.contains(lookup))
-        cd->m_undefinedLookups.append(lookup);
+    cd->addUndefinedLookup(lookup);
     if (cd->m_policy == UndefinedLookupPolicy::Strict) {
         Exception e = undefinedVariableError(lookup.path());
         if (m_line > 0)

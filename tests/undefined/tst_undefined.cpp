@@ -1,7 +1,9 @@
 // Lookups that find nothing: the lenient, reporting and strict policies, and the lookups that are expected to miss.
+#include <quillet/cachingloaderdecorator.h>
 #include <quillet/context.h>
 #include <quillet/engine.h>
 #include <quillet/renderresult.h>
+#include <quillet/template.h>
 #include <quillet/templateloader.h>
 
 #include <QtCore/QJsonDocument>
@@ -57,6 +59,7 @@ private Q_SLOTS:
     void policyOfContextOverEngine();
     void reportStartsAfreshAndNamesIncludedTemplates();
     void reportsStayWithTheirContextOnSeveralThreads();
+    void failedRenderLeavesTheTemplateUsable();
 
 private:
     Template compile(const QString &text) { return m_engine->newTemplate(text, QStringLiteral("page")); }
@@ -217,6 +220,27 @@ void TestUndefined::reportsStayWithTheirContextOnSeveralThreads()
         worker.join();
     for (int i = 0; i < threads; ++i)
         QCOMPARE(seen.at(i), QStringList{QStringLiteral("u.missing%1@t%1:1:33").arg(i)});
+}
+
+void TestUndefined::failedRenderLeavesTheTemplateUsable()
+{
+    // A strict render of a cached template fails; templates that include it still load it, as it compiled well.
+    Engine engine;
+    engine.addPluginPath(QStringLiteral(QUILLET_BUILD_LIB_DIR));
+    auto memory = QSharedPointer<InMemoryTemplateLoader>::create();
+    memory->setTemplate(QStringLiteral("nav"), QStringLiteral("[{{ user.name }}]"));
+    engine.addTemplateLoader(QSharedPointer<CachingLoaderDecorator>::create(memory));
+    const Template nav = engine.loadByName(QStringLiteral("nav"));
+    Context strict;
+    strict.setUndefinedLookupPolicy(UndefinedLookupPolicy::Strict);
+    nav->render(&strict);
+    QCOMPARE(nav->error(), UndefinedVariableError);
+    QVERIFY(!nav->compileResult().hasError());
+
+    const Template page = engine.newTemplate(QStringLiteral("{% include 'nav' %}!"), QStringLiteral("page"));
+    Context lenient(json(R"({"user": {"name": "Ada"}})"));
+    QCOMPARE(page->render(&lenient), QStringLiteral("[Ada]!"));
+    QCOMPARE(page->error(), NoError);
 }
 
 QTEST_GUILESS_MAIN(TestUndefined)

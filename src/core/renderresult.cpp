@@ -17,20 +17,9 @@ public:
 
 using namespace Quillet;
 
-namespace
-{
-// Every successful result shares one data block, so that a render that succeeds allocates nothing for it.
-QSharedDataPointer<RenderResultData> successData()
-{
-    static const QSharedDataPointer<RenderResultData> data(new RenderResultData);
-    return data;
-}
-} // namespace
-
-RenderResult::RenderResult()
-    : d(successData())
-{
-}
+// A success has no data at all: a render that succeeds allocates nothing for its result, and renders on
+// several threads share no counter.
+RenderResult::RenderResult() = default;
 
 RenderResult::RenderResult(Error error, const QString &errorString, const ErrorPosition &position)
     : d(new RenderResultData)
@@ -46,37 +35,39 @@ RenderResult::~RenderResult() = default;
 
 Error RenderResult::error() const
 {
-    return d->error;
+    return d ? d->error : NoError;
 }
 
 QString RenderResult::errorString() const
 {
-    return d->errorString;
+    return d ? d->errorString : QString();
 }
 
 ErrorPosition RenderResult::errorPosition() const
 {
-    return d->position;
+    return d ? d->position : ErrorPosition();
 }
 
 QList<UndefinedLookup> RenderResult::undefinedLookups() const
 {
-    return d->undefinedLookups;
+    return d ? d->undefinedLookups : QList<UndefinedLookup>();
 }
 
 void RenderResult::setUndefinedLookups(const QList<UndefinedLookup> &lookups)
 {
+    if (!d)
+        d = new RenderResultData;
     d->undefinedLookups = lookups;
 }
 
 bool RenderResult::hasError() const
 {
-    return d->error != NoError;
+    return error() != NoError;
 }
 
 bool RenderResult::operator==(const RenderResult &other) const
 {
-    return d == other.d || (d->error == other.d->error && d->errorString == other.d->errorString
-                                && d->position == other.d->position
-                                && d->undefinedLookups == other.d->undefinedLookups);
+    return d == other.d
+        || (error() == other.error() && errorString() == other.errorString()
+            && errorPosition() == other.errorPosition() && undefinedLookups() == other.undefinedLookups());
 }

@@ -86,6 +86,7 @@ public:
         const std::lock_guard<std::mutex> lock(m_stateMutex);
         m_compiled = result;
         m_recorded = result;
+        m_compileFailed = result.hasError();
     }
 
     RenderResult compiled() const
@@ -135,12 +136,16 @@ public:
     {
         // Limits are set up only when there are any, so that an unlimited render pays nothing for them. A render
         // inside a limited one (a tag rendering another template) without limits of its own spends from that one.
+        // Read in place, not copied: a copy would count references in data that renders on every thread share.
+        static const RenderLimits noLimits;
+        static const TemplatePolicy openPolicy;
+        const ContextPrivate *cd = ContextPrivate::get(c);
+        const EnginePrivate *ed = engine ? EnginePrivate::get(const_cast<Engine *>(engine)) : nullptr;
         const bool nested = RenderBudget::current() != nullptr;
-        const RenderLimits limits = c->hasRenderLimits() ? c->renderLimits()
-            : engine && !nested                          ? engine->renderLimits()
-                                                         : RenderLimits();
-        const TemplatePolicy policy = engine ? engine->templatePolicy() : TemplatePolicy();
-        const ObjectPolicyScope objects(policy);
+        const RenderLimits &limits = cd->m_hasRenderLimits ? cd->m_renderLimits
+            : ed && !nested                                ? ed->m_renderLimits
+                                                           : noLimits;
+        const ObjectPolicyScope objects(ed ? ed->m_policy : openPolicy);
         std::optional<RenderBudget> budget;
         try {
             if (!limits.isNull())
@@ -174,6 +179,9 @@ public:
     mutable std::mutex m_stateMutex;
     RenderResult m_recorded;
     RenderResult m_compiled;
+    // Whether m_compiled is a failure: set only by compiling, which no render runs beside, so renders read it
+    // without the lock.
+    bool m_compileFailed = false;
     NodeList m_nodeList;
     NodeLines m_nodeLines;
     bool m_smartTrim;
@@ -260,8 +268,7 @@ OutputStream *TemplateImpl::render(OutputStream *stream, Context *c, RenderResul
 {
     Q_D(const TemplateImpl);
     // A template that did not compile has nothing sound to render: its own caller hears why.
-    RenderResult compiled = d->compiled();
-    RenderResult outcome = compiled.hasError() ? std::move(compiled) : d->renderNodes(stream, c);
+    RenderResult outcome = d->m_compileFailed ? d->compiled() : d->renderNodes(stream, c);
     if (result)
         *result = std::move(outcome);
     return stream;

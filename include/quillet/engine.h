@@ -131,7 +131,8 @@ public:
     bool smartTrimEnabled() const;
 
     /// What templates compiled afterwards may use; templates compiled before keep what they were compiled
-    /// with. The default allows everything.
+    /// with, except the QObject property lists, which every render reads as it starts. Set it while no render
+    /// runs. The default allows everything.
     void setTemplatePolicy(const TemplatePolicy &policy);
     TemplatePolicy templatePolicy() const;
 

@@ -27,20 +27,18 @@ namespace Quillet
 
 struct FilterApplication {
     QSharedPointer<Filter> filter;
+    QString name;
     Variable argument;
     // A literal argument resolves the same way in every render, so it is
     // prepared once here; valid only when prepared.
     QVariant constantArgument;
 };
 
+// One is made per variable tag of a template, so it holds only what resolving reads; the filters' names, asked
+// for by tools only, are with their filters.
 class FilterExpressionPrivate
 {
 public:
-    explicit FilterExpressionPrivate(FilterExpression *fe)
-        : q_ptr(fe)
-    {
-    }
-
     void copyFrom(const FilterExpressionPrivate &other)
     {
         m_names = other.m_names;
@@ -48,7 +46,6 @@ public:
         m_hasFilters = other.m_hasFilters;
         m_variable = other.m_variable;
         m_filters = other.m_filters;
-        m_filterNames = other.m_filterNames;
     }
 
     // Keeps the variable's names here when they are few and need nothing else (no localization, not Qt's
@@ -93,10 +90,6 @@ public:
     QList<FilterApplication> m_filters;
 
     Variable m_variable;
-    QStringList m_filterNames;
-
-    Q_DECLARE_PUBLIC(FilterExpression)
-    FilterExpression *const q_ptr;
 };
 
 } // namespace Quillet
@@ -257,12 +250,12 @@ QVariant prepareArgument(const QVariant &resolved, bool constant)
 } // namespace
 
 FilterExpression::FilterExpression()
-    : d_ptr(new FilterExpressionPrivate(this))
+    : d_ptr(new FilterExpressionPrivate)
 {
 }
 
 FilterExpression::FilterExpression(const QString &varString, Parser *parser)
-    : d_ptr(new FilterExpressionPrivate(this))
+    : d_ptr(new FilterExpressionPrivate)
 {
     Q_D(FilterExpression);
     // Owns the private part until the constructor completes, so a throw leaks nothing.
@@ -286,14 +279,14 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
                 throw unknownFilterError(name);
             FilterApplication application;
             application.filter = parser->getFilter(name);
+            application.name = name;
             d->m_filters.append(application);
-            d->m_filterNames.append(name);
         } else if (subString.startsWith(QLatin1Char(':'))) {
             if (d->m_filters.isEmpty() || d->m_filters.last().argument.isValid())
                 throw remainderError(varString.mid(start), varString);
             const QString argText = subString.mid(1);
             if (argText.startsWith(QLatin1Char('|')))
-                throw missingArgumentError(d->m_filterNames.last());
+                throw missingArgumentError(d->m_filters.last().name);
             FilterApplication &last = d->m_filters.last();
             last.argument = Variable(argText);
             if (last.argument.isConstant() && !last.argument.isLocalized()) {
@@ -333,7 +326,7 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
 }
 
 FilterExpression::FilterExpression(const FilterExpression &other)
-    : d_ptr(new FilterExpressionPrivate(this))
+    : d_ptr(new FilterExpressionPrivate)
 {
     d_ptr->copyFrom(*other.d_ptr);
 }
@@ -366,7 +359,11 @@ Variable FilterExpression::variable() const
 QStringList FilterExpression::filters() const
 {
     Q_D(const FilterExpression);
-    return d->m_filterNames;
+    QStringList names;
+    names.reserve(d->m_filters.size());
+    for (const FilterApplication &application : d->m_filters)
+        names.append(application.name);
+    return names;
 }
 
 QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c) const

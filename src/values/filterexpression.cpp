@@ -17,7 +17,6 @@
 
 #include <QtCore/QRegularExpression>
 
-#include <array>
 #include <memory>
 
 using namespace Quillet;
@@ -41,41 +40,38 @@ class FilterExpressionPrivate
 public:
     void copyFrom(const FilterExpressionPrivate &other)
     {
-        m_names = other.m_names;
-        m_nameCount = other.m_nameCount;
         m_hasFilters = other.m_hasFilters;
+        // The names lie in the variable's shared state, which the copy of the variable keeps alive.
+        m_names = other.m_names;
         m_variable = other.m_variable;
         m_filters = other.m_filters;
     }
 
-    // Keeps the variable's names here when they are few and need nothing else (no localization, not Qt's
-    // namespace): then resolving reads this object only, where the variable's own parts lie elsewhere on the
-    // heap, each a cache miss in a large template. Nothing here is written after compilation.
+    // Keeps where the variable's names are when they need nothing else (no localization, not Qt's namespace):
+    // then resolving goes straight to the lookups, without asking the variable how to resolve. Nothing here is
+    // written after compilation, and the variable's state is never written at all.
     void keepNames()
     {
         const VariablePrivate *variable = VariablePrivate::get(m_variable);
-        const qsizetype count = variable->m_lookups.size();
         m_hasFilters = !m_filters.isEmpty();
-        m_nameCount = 0;
-        if (count == 0 || count > qsizetype(m_names.size()) || variable->m_localize || variable->m_qtNamespace)
+        m_names = NamePath{nullptr, 0};
+        if (variable->m_lookups.isEmpty() || variable->m_localize || variable->m_qtNamespace)
             return;
-        for (qsizetype i = 0; i < count; ++i)
-            m_names[size_t(i)] = variable->m_lookups.at(i);
-        m_nameCount = quint8(count);
+        m_names = variable->path();
     }
 
     // VariablePrivate::locate() of the variable.
     const QVariant *locate(Context *c, std::optional<QVariant> *holder, bool *fromScope) const
     {
-        if (m_nameCount == 0)
+        if (m_names.size == 0)
             return VariablePrivate::get(m_variable)->locate(c, holder, fromScope);
-        return locateNames(c, NamePath{m_names.data(), m_nameCount}, holder, fromScope);
+        return locateNames(c, m_names, holder, fromScope);
     }
 
     // Variable::resolve() of the variable.
     QVariant resolveVariable(Context *c) const
     {
-        if (m_nameCount == 0)
+        if (m_names.size == 0)
             return VariablePrivate::get(m_variable)->resolve(c);
         std::optional<QVariant> holder;
         bool fromScope;
@@ -84,9 +80,8 @@ public:
     }
 
     // Read first by every resolution, so they come first.
-    quint8 m_nameCount = 0;
     bool m_hasFilters = false;
-    std::array<QString, 3> m_names;
+    NamePath m_names{nullptr, 0};
     QList<FilterApplication> m_filters;
 
     Variable m_variable;
@@ -460,7 +455,7 @@ QVariantList FilterExpression::toList(Context *c) const
 void FilterExpression::renderValue(OutputStream *stream, Context *c, const Node *node) const
 {
     Q_D(const FilterExpression);
-    if (!d->m_hasFilters && (d->m_nameCount != 0 || !VariablePrivate::get(d->m_variable)->m_localize)) {
+    if (!d->m_hasFilters && (d->m_names.size != 0 || !VariablePrivate::get(d->m_variable)->m_localize)) {
         // A QString stored in the context is written as the unsafe SafeString that resolve() would make of it
         // is: escaped exactly when auto-escaping is on.
         std::optional<QVariant> holder;
@@ -481,7 +476,7 @@ void FilterExpression::renderValue(OutputStream *stream, Context *c, const Node 
 bool FilterExpression::isTrue(Context *c) const
 {
     Q_D(const FilterExpression);
-    if (!d->m_hasFilters && (d->m_nameCount != 0 || !VariablePrivate::get(d->m_variable)->m_localize)) {
+    if (!d->m_hasFilters && (d->m_names.size != 0 || !VariablePrivate::get(d->m_variable)->m_localize)) {
         // The truth of a stored QString is that of the SafeString resolve() would make of it.
         std::optional<QVariant> holder;
         bool fromScope;

@@ -369,6 +369,8 @@ QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c) 
         return value;
 
     const bool autoEscape = c->autoEscape();
+    // One stream for the whole chain: the filters escape through it, and resolving an argument uses none.
+    const Filter::StreamScope streamScope(escapeStream);
     for (const FilterApplication &application : d->m_filters) {
         const Filter *filter = application.filter.data();
 
@@ -390,10 +392,7 @@ QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c) 
             beforeNeedsEscape = before->needsEscape();
         }
 
-        {
-            const Filter::StreamScope streamScope(escapeStream);
-            value = filter->applyFilter(value, argument, autoEscape);
-        }
+        value = filter->applyFilter(value, argument, autoEscape);
 
         int type = typeIdOf(value);
         if (changesAsTemplateValue(type)) {

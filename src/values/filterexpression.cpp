@@ -361,7 +361,7 @@ QStringList FilterExpression::filters() const
     return names;
 }
 
-QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c) const
+QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c, bool toWrite) const
 {
     Q_D(const FilterExpression);
     QVariant value = d->resolveVariable(c);
@@ -371,6 +371,7 @@ QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c) 
     const bool autoEscape = c->autoEscape();
     // One stream for the whole chain: the filters escape through it, and resolving an argument uses none.
     const Filter::StreamScope streamScope(escapeStream);
+    const FilterApplication *const last = &d->m_filters.constLast();
     for (const FilterApplication &application : d->m_filters) {
         const Filter *filter = application.filter.data();
 
@@ -413,6 +414,10 @@ QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c) 
                 value = QVariant::fromValue(result);
             }
         } else if (type == QMetaType::QString) {
+            // Text about to be written carries no mark when none is set: written, it is the unsafe SafeString
+            // it would become, without making one.
+            if (toWrite && &application == last && !(filter->isSafe() && beforeSafe) && !beforeNeedsEscape)
+                break;
             SafeString result = getSafeString(value);
             if (filter->isSafe() && beforeSafe)
                 result.setSafety(SafeString::Safe);
@@ -467,7 +472,7 @@ void FilterExpression::renderValue(OutputStream *stream, Context *c, const Node 
     // Filters escape through the render's own stream, so an application's
     // stream subclass decides how they escape; the chain writes nothing
     // itself, the value is written once below.
-    const QVariant value = resolveValue(stream, c);
+    const QVariant value = resolveValue(stream, c, true);
     if (value.isValid())
         node->streamValueInContext(stream, value, c);
 }

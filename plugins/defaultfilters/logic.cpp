@@ -6,6 +6,7 @@
 #include <QtCore/QStringList>
 
 #include <cmath>
+#include <optional>
 
 using namespace Quillet;
 using namespace Quillet::FilterHelpers;
@@ -79,8 +80,12 @@ QVariant YesNoFilter::applyFilter(const QVariant &input, const QVariant &argumen
 
 QVariant PluralizeFilter::applyFilter(const QVariant &input, const QVariant &argument, bool) const
 {
-    // No argument is the ending "s" alone.
-    const Choices endings(argument, QStringLiteral("s"));
+    // No argument is the ending "s" alone; that plain form is common in loops, so it is split once.
+    static const Choices plainEnding(QVariant(), QStringLiteral("s"));
+    std::optional<Choices> given;
+    if (argument.isValid())
+        given.emplace(argument, QString());
+    const Choices &endings = given ? *given : plainEnding;
     if (endings.size() > 2)
         return QString();
     const auto ending = [&](bool one) {

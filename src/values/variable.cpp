@@ -59,7 +59,7 @@ bool mayBeNumber(const QString &text)
 
 void VariablePrivate::parse(const QString &var)
 {
-    m_varString = var;
+    m_valid = !var.isEmpty();
     QString text = var;
 
     if (text.startsWith(QLatin1String("_("))) {
@@ -179,7 +179,7 @@ Variable &Variable::operator=(const Variable &other)
 
 bool Variable::isValid() const
 {
-    return !VariablePrivate::get(*this)->m_varString.isEmpty();
+    return VariablePrivate::get(*this)->m_valid;
 }
 
 bool Variable::isConstant() const

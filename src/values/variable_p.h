@@ -62,7 +62,8 @@ public:
     // Worked out once at construction so that resolve() does no parsing: whether the lookups start at Qt's
     // namespace; then m_value is the enumeration value that "Qt.<name>" stands for.
     bool m_qtNamespace = false;
-    QString m_varString;
+    // Made from non-empty text.
+    bool m_valid = false;
     QStringList m_lookups;
     // The literal of a constant (what it resolves to), or the value of Qt's namespace; else invalid.
     QVariant m_value;

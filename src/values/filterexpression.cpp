@@ -41,47 +41,24 @@ public:
     void copyFrom(const FilterExpressionPrivate &other)
     {
         m_hasFilters = other.m_hasFilters;
-        // The names lie in the variable's shared state, which the copy of the variable keeps alive.
-        m_names = other.m_names;
         m_variable = other.m_variable;
         m_filters = other.m_filters;
     }
 
-    // Keeps where the variable's names are when they need nothing else (no localization, not Qt's namespace):
-    // then resolving goes straight to the lookups, without asking the variable how to resolve. Nothing here is
-    // written after compilation, and the variable's state is never written at all.
-    void keepNames()
-    {
-        const VariablePrivate *variable = VariablePrivate::get(m_variable);
-        m_hasFilters = !m_filters.isEmpty();
-        m_names = NamePath{nullptr, 0};
-        if (variable->m_lookups.isEmpty() || variable->m_localize || variable->m_qtNamespace)
-            return;
-        m_names = variable->path();
-    }
+    // Called once the pieces are read.
+    void finish() { m_hasFilters = !m_filters.isEmpty(); }
 
     // VariablePrivate::locate() of the variable.
     const QVariant *locate(Context *c, std::optional<QVariant> *holder, bool *fromScope) const
     {
-        if (m_names.size == 0)
-            return VariablePrivate::get(m_variable)->locate(c, holder, fromScope);
-        return locateNames(c, m_names, holder, fromScope);
+        return VariablePrivate::get(m_variable)->locate(c, holder, fromScope);
     }
 
     // Variable::resolve() of the variable.
-    QVariant resolveVariable(Context *c) const
-    {
-        if (m_names.size == 0)
-            return VariablePrivate::get(m_variable)->resolve(c);
-        std::optional<QVariant> holder;
-        bool fromScope;
-        const QVariant *found = locate(c, &holder, &fromScope);
-        return found ? locatedValue(found, fromScope, holder) : QVariant();
-    }
+    QVariant resolveVariable(Context *c) const { return VariablePrivate::get(m_variable)->resolve(c); }
 
-    // Read first by every resolution, so they come first.
+    // Read first by every resolution, so it comes first.
     bool m_hasFilters = false;
-    NamePath m_names{nullptr, 0};
     QList<FilterApplication> m_filters;
 
     Variable m_variable;
@@ -261,7 +238,7 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
     if (holdsNameCharactersOnly(varString)) {
         if (!varString.isEmpty())
             d->m_variable = Variable(varString);
-        d->keepNames();
+        d->finish();
         guard.release();
         return;
     }
@@ -298,7 +275,7 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
     if (splitCommonForm(varString, &pieces)) {
         for (const auto &[start, length] : std::as_const(pieces))
             handle(start, varString.mid(start, length));
-        d->keepNames();
+        d->finish();
         guard.release();
         return;
     }
@@ -316,7 +293,7 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
     }
     if (pos < varString.size())
         throw remainderError(varString.mid(pos), varString);
-    d->keepNames();
+    d->finish();
     guard.release();
 }
 
@@ -459,7 +436,7 @@ QVariantList FilterExpression::toList(Context *c) const
 void FilterExpression::renderValue(OutputStream *stream, Context *c, const Node *node) const
 {
     Q_D(const FilterExpression);
-    if (!d->m_hasFilters && (d->m_names.size != 0 || !VariablePrivate::get(d->m_variable)->m_localize)) {
+    if (!d->m_hasFilters && !VariablePrivate::get(d->m_variable)->m_localize) {
         // A QString stored in the context is written as the unsafe SafeString that resolve() would make of it
         // is: escaped exactly when auto-escaping is on.
         std::optional<QVariant> holder;
@@ -480,7 +457,7 @@ void FilterExpression::renderValue(OutputStream *stream, Context *c, const Node 
 bool FilterExpression::isTrue(Context *c) const
 {
     Q_D(const FilterExpression);
-    if (!d->m_hasFilters && (d->m_names.size != 0 || !VariablePrivate::get(d->m_variable)->m_localize)) {
+    if (!d->m_hasFilters && !VariablePrivate::get(d->m_variable)->m_localize) {
         // The truth of a stored QString is that of the SafeString resolve() would make of it.
         std::optional<QVariant> holder;
         bool fromScope;

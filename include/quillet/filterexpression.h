@@ -62,7 +62,9 @@ private:
     // Applies the chain with @p escapeStream as the filters' stream and
     // writes nothing: a variable tag hands in the render's own stream so that
     // filters escape the way it does, without a stream made per resolution.
-    QVariant resolveValue(OutputStream *escapeStream, Context *c) const;
+    // @p toWrite: the value goes straight to a node's streamValueInContext,
+    // so text that the last filter returns unmarked may stay a QString.
+    QVariant resolveValue(OutputStream *escapeStream, Context *c, bool toWrite = false) const;
 
     // What a variable tag writes: the value, through @p node's streamValueInContext. Without filters the
     // value is written from where it is stored, not copied out first.

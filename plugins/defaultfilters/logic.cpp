@@ -6,6 +6,7 @@
 #include <QtCore/QStringList>
 
 #include <cmath>
+#include <optional>
 
 using namespace Quillet;
 using namespace Quillet::FilterHelpers;
@@ -13,17 +14,25 @@ using namespace Quillet::FilterHelpers;
 namespace
 {
 
-// The argument's words split at commas; each keeps the argument's mark, so a
-// literal in the template stays trusted and a variable's text does not.
-QList<SafeString> choices(const QVariant &argument, const QString &fallback)
+// The argument's words split at commas, each a view of the argument's text; only the word a filter picks is
+// made a string of its own. It keeps the argument's mark, so a literal in the template stays trusted and a
+// variable's text does not.
+class Choices
 {
-    const SafeString arg = argument.isValid() ? getSafeString(argument) : SafeString(fallback, SafeString::Safe);
-    QList<SafeString> out;
-    out.reserve(3);
-    for (const QString &part : arg.string().split(QLatin1Char(',')))
-        out.append(withSafetyOf(part, arg));
-    return out;
-}
+public:
+    Choices(const QVariant &argument, const QString &fallback)
+        : m_text(argument.isValid() ? getSafeString(argument) : SafeString(fallback, SafeString::Safe))
+        , m_words(QStringView(static_cast<const QString &>(m_text.string())).split(u','))
+    {
+    }
+
+    qsizetype size() const { return m_words.size(); }
+    SafeString at(qsizetype i) const { return withSafetyOf(m_words.at(i).toString(), m_text); }
+
+private:
+    const SafeString m_text;
+    const QList<QStringView> m_words;
+};
 
 } // namespace
 
@@ -61,31 +70,36 @@ QVariant DivisibleByFilter::applyFilter(const QVariant &input, const QVariant &a
 
 QVariant YesNoFilter::applyFilter(const QVariant &input, const QVariant &argument, bool) const
 {
-    const QList<SafeString> words = choices(argument, QStringLiteral("yes,no,maybe"));
+    const Choices words(argument, QStringLiteral("yes,no,maybe"));
     if (words.size() < 2)
         return input;
-    const SafeString &maybe = words.size() > 2 ? words.at(2) : words.at(1);
     if (!input.isValid() || input.typeId() == QMetaType::Nullptr)
-        return toVariant(maybe);
-    return toVariant(variantIsTrue(input) ? words.at(0) : words.at(1));
+        return toVariant(words.at(words.size() > 2 ? 2 : 1));
+    return toVariant(words.at(variantIsTrue(input) ? 0 : 1));
 }
 
 QVariant PluralizeFilter::applyFilter(const QVariant &input, const QVariant &argument, bool) const
 {
-    // The plain form is common in loops; its endings are built once.
-    static const QList<SafeString> defaultEndings{SafeString(QStringLiteral("s"), SafeString::Safe)};
-    const QList<SafeString> endings = argument.isValid() ? choices(argument, QString()) : defaultEndings;
+    // No argument is the ending "s" alone; that plain form is common in loops, so it is split once.
+    static const Choices plainEnding(QVariant(), QStringLiteral("s"));
+    std::optional<Choices> given;
+    if (argument.isValid())
+        given.emplace(argument, QString());
+    const Choices &endings = given ? *given : plainEnding;
     if (endings.size() > 2)
         return QString();
-    const SafeString singular = endings.size() == 2 ? endings.at(0) : SafeString(QString(), SafeString::Safe);
-    const SafeString &plural = endings.last();
+    const auto ending = [&](bool one) {
+        if (!one)
+            return toVariant(endings.at(endings.size() - 1));
+        return toVariant(endings.size() == 2 ? endings.at(0) : SafeString(QString(), SafeString::Safe));
+    };
 
     double count = 0;
     if (readNumber(input, &count))
-        return toVariant(count == 1 ? singular : plural);
+        return ending(count == 1);
     const qsizetype size = containerSize(input);
     if (size >= 0)
-        return toVariant(size == 1 ? singular : plural);
+        return ending(size == 1);
     // A word or an object has no count: neither ending fits.
     return QString();
 }

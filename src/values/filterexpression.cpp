@@ -19,7 +19,6 @@
 
 #include <QtCore/QRegularExpression>
 
-#include <array>
 #include <memory>
 
 using namespace Quillet;
@@ -29,74 +28,45 @@ namespace Quillet
 
 struct FilterApplication {
     QSharedPointer<Filter> filter;
+    QString name;
     Variable argument;
     // A literal argument resolves the same way in every render, so it is
     // prepared once here; valid only when prepared.
     QVariant constantArgument;
 };
 
+// One is made per variable tag of a template, so it holds only what resolving reads; the filters' names, asked
+// for by tools only, are with their filters.
 class FilterExpressionPrivate
 {
 public:
-    explicit FilterExpressionPrivate(FilterExpression *fe)
-        : q_ptr(fe)
-    {
-    }
-
     void copyFrom(const FilterExpressionPrivate &other)
     {
-        m_names = other.m_names;
-        m_nameCount = other.m_nameCount;
         m_hasFilters = other.m_hasFilters;
         m_variable = other.m_variable;
         m_filters = other.m_filters;
-        m_filterNames = other.m_filterNames;
     }
 
-    // Keeps the variable's names here when they are few and need nothing else (no localization, not Qt's
-    // namespace): then resolving reads this object only, where the variable's own parts lie elsewhere on the
-    // heap, each a cache miss in a large template. Nothing here is written after compilation.
-    void keepNames()
-    {
-        const VariablePrivate *variable = VariablePrivate::get(m_variable);
-        const qsizetype count = variable->m_lookups.size();
-        m_hasFilters = !m_filters.isEmpty();
-        m_nameCount = 0;
-        if (count == 0 || count > qsizetype(m_names.size()) || variable->m_localize || variable->m_qtNamespace)
-            return;
-        for (qsizetype i = 0; i < count; ++i)
-            m_names[size_t(i)] = variable->m_lookups.at(i);
-        m_nameCount = quint8(count);
-    }
+    // Called once the pieces are read.
+    void finish() { m_hasFilters = !m_filters.isEmpty(); }
 
     // VariablePrivate::locate() of the variable.
     const QVariant *locate(Context *c, std::optional<QVariant> *holder, bool *fromScope) const
     {
-        if (m_nameCount == 0)
-            return VariablePrivate::get(m_variable)->locate(c, holder, fromScope);
-        return locateNames(c, NamePath{m_names.data(), m_nameCount}, holder, fromScope);
+        return VariablePrivate::get(m_variable)->locate(c, holder, fromScope);
     }
 
     // Variable::resolve() of the variable.
-    QVariant resolveVariable(Context *c) const
-    {
-        if (m_nameCount == 0)
-            return VariablePrivate::get(m_variable)->resolve(c);
-        std::optional<QVariant> holder;
-        bool fromScope;
-        const QVariant *found = locate(c, &holder, &fromScope);
-        if (!found || !holdsValue(*found))
-            VariablePrivate::get(m_variable)->foundNothing(c);
-        return found ? locatedValue(found, fromScope, holder) : QVariant();
-    }
+    QVariant resolveVariable(Context *c) const { return VariablePrivate::get(m_variable)->resolve(c); }
 
     // Gives every variable of the expression its position, and tells the parser about them.
     void prepareLookups(Parser *parser)
     {
         // The value of an expression that falls back to another is expected to be missing at times.
         bool fallback = false;
-        for (const QString &name : std::as_const(m_filterNames))
-            fallback = fallback || name == QLatin1String("default") || name == QLatin1String("default_if_none");
+        for (const FilterApplication &application : std::as_const(m_filters))
+            fallback = fallback || application.name == QLatin1String("default")
+                || application.name == QLatin1String("default_if_none");
         Quillet::prepareLookups(parser, m_variable, fallback);
         for (const FilterApplication &application : std::as_const(m_filters))
             Quillet::prepareLookups(parser, application.argument, false);
@@ -104,17 +74,11 @@ public:
 
     static QVarLengthArray<Variable, 4> variables(const FilterExpression &expression);
 
-    // Read first by every resolution, so they come first.
-    quint8 m_nameCount = 0;
+    // Read first by every resolution, so it comes first.
     bool m_hasFilters = false;
-    std::array<QString, 3> m_names;
     QList<FilterApplication> m_filters;
 
     Variable m_variable;
-    QStringList m_filterNames;
-
-    Q_DECLARE_PUBLIC(FilterExpression)
-    FilterExpression *const q_ptr;
 };
 
 } // namespace Quillet
@@ -275,12 +239,12 @@ QVariant prepareArgument(const QVariant &resolved, bool constant)
 } // namespace
 
 FilterExpression::FilterExpression()
-    : d_ptr(new FilterExpressionPrivate(this))
+    : d_ptr(new FilterExpressionPrivate)
 {
 }
 
 FilterExpression::FilterExpression(const QString &varString, Parser *parser)
-    : d_ptr(new FilterExpressionPrivate(this))
+    : d_ptr(new FilterExpressionPrivate)
 {
     Q_D(FilterExpression);
     // Owns the private part until the constructor completes, so a throw leaks nothing.
@@ -292,7 +256,7 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
         if (!varString.isEmpty())
             d->m_variable = Variable(varString);
         d->prepareLookups(parser);
-        d->keepNames();
+        d->finish();
         guard.release();
         return;
     }
@@ -305,14 +269,14 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
                 throw unknownFilterError(name);
             FilterApplication application;
             application.filter = parser->getFilter(name);
+            application.name = name;
             d->m_filters.append(application);
-            d->m_filterNames.append(name);
         } else if (subString.startsWith(QLatin1Char(':'))) {
             if (d->m_filters.isEmpty() || d->m_filters.last().argument.isValid())
                 throw remainderError(varString.mid(start), varString);
             const QString argText = subString.mid(1);
             if (argText.startsWith(QLatin1Char('|')))
-                throw missingArgumentError(d->m_filterNames.last());
+                throw missingArgumentError(d->m_filters.last().name);
             FilterApplication &last = d->m_filters.last();
             last.argument = Variable(argText);
             if (last.argument.isConstant() && !last.argument.isLocalized()) {
@@ -330,7 +294,7 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
         for (const auto &[start, length] : std::as_const(pieces))
             handle(start, varString.mid(start, length));
         d->prepareLookups(parser);
-        d->keepNames();
+        d->finish();
         guard.release();
         return;
     }
@@ -349,12 +313,12 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
     if (pos < varString.size())
         throw remainderError(varString.mid(pos), varString);
     d->prepareLookups(parser);
-    d->keepNames();
+    d->finish();
     guard.release();
 }
 
 FilterExpression::FilterExpression(const FilterExpression &other)
-    : d_ptr(new FilterExpressionPrivate(this))
+    : d_ptr(new FilterExpressionPrivate)
 {
     d_ptr->copyFrom(*other.d_ptr);
 }
@@ -387,10 +351,14 @@ Variable FilterExpression::variable() const
 QStringList FilterExpression::filters() const
 {
     Q_D(const FilterExpression);
-    return d->m_filterNames;
+    QStringList names;
+    names.reserve(d->m_filters.size());
+    for (const FilterApplication &application : d->m_filters)
+        names.append(application.name);
+    return names;
 }
 
-QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c) const
+QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c, bool toWrite) const
 {
     Q_D(const FilterExpression);
     QVariant value = d->resolveVariable(c);
@@ -398,6 +366,9 @@ QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c) 
         return value;
 
     const bool autoEscape = c->autoEscape();
+    // One stream for the whole chain: the filters escape through it, and resolving an argument uses none.
+    const Filter::StreamScope streamScope(escapeStream);
+    const FilterApplication *const last = &d->m_filters.constLast();
     for (const FilterApplication &application : d->m_filters) {
         const Filter *filter = application.filter.data();
 
@@ -419,10 +390,7 @@ QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c) 
             beforeNeedsEscape = before->needsEscape();
         }
 
-        {
-            const Filter::StreamScope streamScope(escapeStream);
-            value = filter->applyFilter(value, argument, autoEscape);
-        }
+        value = filter->applyFilter(value, argument, autoEscape);
 
         int type = typeIdOf(value);
         if (changesAsTemplateValue(type)) {
@@ -443,6 +411,10 @@ QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c) 
                 value = QVariant::fromValue(result);
             }
         } else if (type == QMetaType::QString) {
+            // Text about to be written carries no mark when none is set: written, it is the unsafe SafeString
+            // it would become, without making one.
+            if (toWrite && &application == last && !(filter->isSafe() && beforeSafe) && !beforeNeedsEscape)
+                break;
             SafeString result = getSafeString(value);
             if (filter->isSafe() && beforeSafe)
                 result.setSafety(SafeString::Safe);
@@ -484,7 +456,7 @@ QVariantList FilterExpression::toList(Context *c) const
 void FilterExpression::renderValue(OutputStream *stream, Context *c, const Node *node) const
 {
     Q_D(const FilterExpression);
-    if (!d->m_hasFilters && (d->m_nameCount != 0 || !VariablePrivate::get(d->m_variable)->m_localize)) {
+    if (!d->m_hasFilters && !VariablePrivate::get(d->m_variable)->m_localize) {
         // A QString stored in the context is written as the unsafe SafeString that resolve() would make of it
         // is: escaped exactly when auto-escaping is on.
         std::optional<QVariant> holder;
@@ -499,7 +471,7 @@ void FilterExpression::renderValue(OutputStream *stream, Context *c, const Node 
     // Filters escape through the render's own stream, so an application's
     // stream subclass decides how they escape; the chain writes nothing
     // itself, the value is written once below.
-    const QVariant value = resolveValue(stream, c);
+    const QVariant value = resolveValue(stream, c, true);
     if (value.isValid())
         node->streamValueInContext(stream, value, c);
 }
@@ -507,7 +479,7 @@ void FilterExpression::renderValue(OutputStream *stream, Context *c, const Node 
 bool FilterExpression::isTrue(Context *c) const
 {
     Q_D(const FilterExpression);
-    if (!d->m_hasFilters && (d->m_nameCount != 0 || !VariablePrivate::get(d->m_variable)->m_localize)) {
+    if (!d->m_hasFilters && !VariablePrivate::get(d->m_variable)->m_localize) {
         // The truth of a stored QString is that of the SafeString resolve() would make of it.
         std::optional<QVariant> holder;
         bool fromScope;

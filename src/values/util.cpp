@@ -14,6 +14,7 @@
 #include <QtCore/QJsonValue>
 #include <QtCore/QLatin1StringView>
 #include <QtCore/QSequentialIterable>
+#include <QtCore/QSet>
 
 #include <array>
 #include <cmath>
@@ -54,33 +55,51 @@ QString decimal(Integer value)
     return QString(reinterpret_cast<const QChar *>(start), end - start);
 }
 
-QVariant fromJson(const QJsonValue &value);
+// The keys met so far in one conversion: records of one shape repeat the same few keys, and each is then held
+// once, not once per record.
+class KeyPool
+{
+public:
+    QString key(const QString &text)
+    {
+        const auto it = m_keys.constFind(text);
+        if (it != m_keys.constEnd())
+            return *it;
+        m_keys.insert(text);
+        return text;
+    }
 
-QVariantMap fromJsonObject(const QJsonObject &object)
+private:
+    QSet<QString> m_keys;
+};
+
+QVariant fromJson(const QJsonValue &value, KeyPool &keys);
+
+QVariantMap fromJsonObject(const QJsonObject &object, KeyPool &keys)
 {
     QVariantMap map;
     // The object's keys come sorted, so each entry goes at the end.
     for (auto it = object.constBegin(), end = object.constEnd(); it != end; ++it)
-        map.insert(map.cend(), it.key(), fromJson(it.value()));
+        map.insert(map.cend(), keys.key(it.key()), fromJson(it.value(), keys));
     return map;
 }
 
-QVariantList fromJsonArray(const QJsonArray &array)
+QVariantList fromJsonArray(const QJsonArray &array, KeyPool &keys)
 {
     QVariantList list;
     list.reserve(array.size());
     for (const QJsonValue &item : array)
-        list.append(fromJson(item));
+        list.append(fromJson(item, keys));
     return list;
 }
 
-QVariant fromJson(const QJsonValue &value)
+QVariant fromJson(const QJsonValue &value, KeyPool &keys)
 {
     switch (value.type()) {
     case QJsonValue::Object:
-        return fromJsonObject(value.toObject());
+        return fromJsonObject(value.toObject(), keys);
     case QJsonValue::Array:
-        return fromJsonArray(value.toArray());
+        return fromJsonArray(value.toArray(), keys);
     case QJsonValue::String:
         return value.toString();
     case QJsonValue::Bool:
@@ -134,7 +153,10 @@ QJsonValue jsonValueOf(const QVariant &value)
 
 QVariant templateValue(const QVariant &value)
 {
-    return changesAsTemplateValue(typeIdOf(value)) ? fromJson(jsonValueOf(value)) : value;
+    if (!changesAsTemplateValue(typeIdOf(value)))
+        return value;
+    KeyPool keys;
+    return fromJson(jsonValueOf(value), keys);
 }
 
 qsizetype containerSize(const QVariant &value)

@@ -59,7 +59,7 @@ bool mayBeNumber(const QString &text)
 
 void VariablePrivate::parse(const QString &var)
 {
-    m_varString = var;
+    m_valid = !var.isEmpty();
     QString text = var;
 
     if (text.startsWith(QLatin1String("_("))) {
@@ -76,18 +76,18 @@ void VariablePrivate::parse(const QString &var)
         bool ok = false;
         const int intValue = c.toInt(text, &ok);
         if (ok) {
-            m_literal = intValue;
+            m_value = intValue;
             return;
         }
         const double doubleValue = c.toDouble(text, &ok);
         if (ok) {
-            m_literal = doubleValue;
+            m_value = doubleValue;
             return;
         }
     }
 
     if (text.startsWith(QLatin1Char('"')) || text.startsWith(QLatin1Char('\''))) {
-        m_literal = QVariant::fromValue(markSafe(SafeString(unescapeStringLiteral(text), SafeString::NotSafe)));
+        m_value = QVariant::fromValue(markSafe(SafeString(unescapeStringLiteral(text), SafeString::NotSafe)));
         return;
     }
 
@@ -108,11 +108,12 @@ void VariablePrivate::parse(const QString &var)
 
     // What text.split('.') gives (empty parts kept), without the general splitter's cost per call.
     m_lookups.clear();
+    // Exactly as many as there are names: compiled templates keep every list.
+    m_lookups.reserve(dots + 1);
     if (dots == 0) {
         m_lookups.append(text);
         return;
     }
-    m_lookups.reserve(dots + 1);
     qsizetype start = 0;
     for (qsizetype i = 0; i < size; ++i) {
         if (data[i] == u'.') {
@@ -125,10 +126,9 @@ void VariablePrivate::parse(const QString &var)
 
 void VariablePrivate::prepareResolution()
 {
-    m_resolvedLiteral = isSafeString(m_literal) ? QVariant::fromValue(getSafeString(m_literal)) : m_literal;
     m_qtNamespace = !m_lookups.isEmpty() && m_lookups.first() == QLatin1String("Qt");
     if (m_qtNamespace && m_lookups.size() > 1)
-        m_qtValue = qtNamespaceEnum(m_lookups.at(1));
+        m_value = qtNamespaceEnum(m_lookups.at(1));
 }
 
 const VariablePrivate *VariablePrivate::empty()
@@ -179,12 +179,12 @@ Variable &Variable::operator=(const Variable &other)
 
 bool Variable::isValid() const
 {
-    return !VariablePrivate::get(*this)->m_varString.isEmpty();
+    return VariablePrivate::get(*this)->m_valid;
 }
 
 bool Variable::isConstant() const
 {
-    return !VariablePrivate::get(*this)->m_literal.isNull();
+    return !VariablePrivate::get(*this)->literal().isNull();
 }
 
 bool Variable::isTrue(Context *c) const
@@ -207,11 +207,11 @@ const QVariant *VariablePrivate::locate(Context *c, std::optional<QVariant> *hol
 {
     *fromScope = false;
     if (m_lookups.isEmpty())
-        return &m_resolvedLiteral;
+        return &m_value;
     if (m_qtNamespace) {
-        if (!m_qtValue.isValid())
+        if (!m_value.isValid())
             return nullptr;
-        return stepNames(&m_qtValue, path(), 2, holder);
+        return stepNames(&m_value, path(), 2, holder);
     }
     return locateNames(c, path(), holder, fromScope);
 }
@@ -373,7 +373,7 @@ bool Variable::isLocalized() const
 QVariant Variable::literal() const
 {
     const VariablePrivate *d = VariablePrivate::get(*this);
-    return d->m_literal;
+    return d->literal();
 }
 
 QStringList Variable::lookups() const

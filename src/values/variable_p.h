@@ -57,18 +57,20 @@ public:
     // Variable::resolve(), for the library's callers that hold the private part already.
     QVariant resolve(Context *c) const;
 
+    // One of these is made per variable of a template (and per filter argument), so it is kept small: a
+    // constant has no lookups and a lookup has no literal, so one value serves for both kinds.
     mutable QAtomicInt ref = 1;
-    QString m_varString;
-    QVariant m_literal;
-    QStringList m_lookups;
     bool m_localize = false;
-
-    // Worked out once at construction so that resolve() does no parsing:
-    // the value a constant resolves to, whether the lookups start at Qt's
-    // namespace, and the enumeration value that "Qt.<name>" stands for.
-    QVariant m_resolvedLiteral;
+    // Worked out once at construction so that resolve() does no parsing: whether the lookups start at Qt's
+    // namespace; then m_value is the enumeration value that "Qt.<name>" stands for.
     bool m_qtNamespace = false;
-    QVariant m_qtValue;
+    // Made from non-empty text.
+    bool m_valid = false;
+    QStringList m_lookups;
+    // The literal of a constant (what it resolves to), or the value of Qt's namespace; else invalid.
+    QVariant m_value;
+
+    QVariant literal() const { return m_lookups.isEmpty() ? m_value : QVariant(); }
 
     // Called where a lookup found nothing or a null value: reports a lookup that found nothing as the render's
     // undefined-lookup policy says. Out of the way of lookups that find their value.

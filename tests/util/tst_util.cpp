@@ -68,6 +68,7 @@ private Q_SLOTS:
     void calcFileSize_data();
     void calcFileSize();
     void calcFileSizeUnknownSystem();
+    void jsonRecordsShareKeys();
 };
 
 void TestUtil::unescapeStringLiteral_data()
@@ -404,6 +405,24 @@ void TestUtil::calcFileSizeUnknownSystem()
     const QPair<qreal, QString> result = Quillet::calcFileSize(1500, 8, 1);
     QCOMPARE(result.first, 1.5);
     QCOMPARE(result.second, u"KB"_s);
+}
+
+// Records of one shape hold their keys once: a large JSON context would otherwise keep a copy of every key in
+// every record.
+void TestUtil::jsonRecordsShareKeys()
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(
+        R"({"rows": [{"name": "a", "address": {"city": "x"}}, {"name": "b", "address": {"city": "y"}}]})");
+    const QVariantList rows = templateValue(QVariant(doc.object().value(u"rows"_s))).toList();
+    QCOMPARE(rows.size(), 2);
+    const QVariantMap first = rows.at(0).toMap();
+    const QVariantMap second = rows.at(1).toMap();
+    QCOMPARE(second.value(u"name"_s), QVariant(u"b"_s));
+    QVERIFY(first.firstKey().isSharedWith(second.firstKey()));
+    const QVariantMap firstAddress = first.value(u"address"_s).toMap();
+    const QVariantMap secondAddress = second.value(u"address"_s).toMap();
+    QCOMPARE(secondAddress.value(u"city"_s), QVariant(u"y"_s));
+    QVERIFY(firstAddress.firstKey().isSharedWith(secondAddress.firstKey()));
 }
 
 QTEST_GUILESS_MAIN(TestUtil)

@@ -39,9 +39,14 @@ private Q_SLOTS:
 void TestWorkloads::render_data()
 {
     QTest::addColumn<QString>("folder");
-    const QDir root(QStringLiteral(QUILLET_WORKLOADS_DIR));
-    if (!root.exists())
-        QSKIP("No workloads folder; configure with -DQUILLET_WORKLOADS_DIR=<folder>");
+    // The project's own workloads are always there; the kit's only beside the repository.
+    QTest::newRow("filterchain") << QStringLiteral(QUILLET_OWN_WORKLOADS_DIR "/filterchain");
+    const QString kit = QStringLiteral(QUILLET_WORKLOADS_DIR);
+    const QDir root(kit);
+    if (kit.isEmpty() || !root.exists()) {
+        qWarning("No kit workloads folder; configure with -DQUILLET_WORKLOADS_DIR=<folder>");
+        return;
+    }
     for (const char *name : {"page", "table", "compile", "text"})
         QTest::newRow(name) << root.filePath(QString::fromLatin1(name));
 }

@@ -223,10 +223,6 @@ public:
     // The engine's policy as this compilation started.
     TemplatePolicy m_policy;
 
-    // Where each node came from, so that a render stopped in it can name its line.
-    NodeLines m_nodeLines;
-    static NodeLines takeNodeLines(Parser *parser) { return std::move(parser->d_ptr->m_nodeLines); }
-
     // What tags told about their names (Parser::Scope): the paths if tags test, and for the checker what
     // bound names stand for (a null path: the tag's own value). The first scope is the template's.
     struct NameScope {
@@ -247,11 +243,6 @@ public:
     void recordProblem(const Exception &e, const Token &token);
     SourcePosition position(const Token &token) const;
 };
-
-NodeLines takeNodeLines(Parser *parser)
-{
-    return ParserPrivate::takeNodeLines(parser);
-}
 
 } // namespace Quillet
 
@@ -466,9 +457,9 @@ NodeList ParserPrivate::parseTokens(QObject *parent, const QStringList &stopAt)
         const Token token = m_tokens.at(m_next++);
 
         if (token.tokenType == TextToken) {
-            // Text holds no error, so its node needs no position; its line still names where a limit stopped.
+            // Text holds no error of its own, but a limit can stop the render in it.
             Node *node = new TextNode(token.content, parent);
-            m_nodeLines.emplace_back(node, token.lineNumber);
+            node->setSourcePosition(token.lineNumber + 1, token.columnNumber);
             extendNodeList(nodeList, node);
             continue;
         }
@@ -497,7 +488,6 @@ NodeList ParserPrivate::parseTokens(QObject *parent, const QStringList &stopAt)
                 throwPlaced(locatedError(e, token.lineNumber, templateName()), token);
             }
             node->setSourcePosition(token.lineNumber + 1, token.columnNumber);
-            m_nodeLines.emplace_back(node, token.lineNumber);
             extendNodeList(nodeList, node);
             continue;
         }
@@ -574,7 +564,6 @@ NodeList ParserPrivate::parseTokens(QObject *parent, const QStringList &stopAt)
             throwPlaced(nullNodeError(command, token.lineNumber, templateName()), token);
         node->setSourcePosition(token.lineNumber + 1, token.columnNumber);
         node->setParent(parent);
-        m_nodeLines.emplace_back(node, token.lineNumber);
         extendNodeList(nodeList, node);
     }
 

@@ -107,7 +107,8 @@ private:
     quint32 m_steps = 0;
 };
 
-// The line of @p node in its template, as compile messages count lines, or -1 when its template does not know it.
+// The line of @p node in its template, as compile messages count lines (from 0), or -1 when it has no position
+// (a node a script made).
 int nodeLine(const Node *node);
 
 // ", line N, name" added to a render error that happened in @p node; the error unchanged (still unplaced) when
@@ -115,11 +116,6 @@ int nodeLine(const Node *node);
 [[noreturn]] void throwPlaced(const UnplacedRenderError &e, const Node *node);
 // The out-of-memory error of a render, placed at @p node when its line is known.
 [[noreturn]] void throwOutOfMemory(const Node *node);
-
-// What a compilation recorded about its nodes: each with the line of the token that made it.
-using NodeLines = std::vector<std::pair<const Node *, int>>;
-// Hands over what @p parser recorded; the next parse starts a new record.
-NodeLines takeNodeLines(Parser *parser);
 
 } // namespace Quillet
 

@@ -162,15 +162,6 @@ public:
         return RenderResult();
     }
 
-    static int lineOf(const TemplateImpl *t, const Node *node)
-    {
-        for (const auto &entry : t->d_ptr->m_nodeLines) {
-            if (entry.first == node)
-                return entry.second;
-        }
-        return -1;
-    }
-
     Q_DECLARE_PUBLIC(TemplateImpl)
     TemplateImpl *const q_ptr;
     // The recorded result is what error() reports: the last compilation or single-threaded render. The
@@ -183,7 +174,6 @@ public:
     // without the lock.
     bool m_compileFailed = false;
     NodeList m_nodeList;
-    NodeLines m_nodeLines;
     bool m_smartTrim;
     QPointer<Engine> m_engine;
 };
@@ -224,7 +214,6 @@ void TemplateImpl::setContent(const QString &templateString)
         if (record && !record->problems.isEmpty())
             throw Exception(record->problems.first().code, record->problems.first().message);
         d->m_nodeList = nodes;
-        d->m_nodeLines = takeNodeLines(&parser);
         d->setCompiled(RenderResult());
     } catch (const Exception &e) {
         d->setCompiled(TemplateImplPrivate::failure(e));
@@ -276,11 +265,8 @@ OutputStream *TemplateImpl::render(OutputStream *stream, Context *c, RenderResul
 
 int Quillet::nodeLine(const Node *node)
 {
-    const TemplateImpl *t = node->containerTemplate();
-    if (!t)
-        return -1;
-    // Read only when a render stops, so a search of the compilation's record is quick enough.
-    return TemplateImplPrivate::lineOf(t, node);
+    // The position counts lines from 1, the messages from 0.
+    return node->containerTemplate() && node->sourceLine() > 0 ? node->sourceLine() - 1 : -1;
 }
 
 void Quillet::throwPlaced(const UnplacedRenderError &e, const Node *node)

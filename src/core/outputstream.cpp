@@ -179,8 +179,12 @@ Q_NEVER_INLINE void writeWithinLimit(RenderBudget *budget, const OutputStream *s
                                      QStringView text)
 {
     const qint64 allowed = budget->admit(stream, textStream, text.size());
-    if (allowed > 0)
-        write(textStream, text.left(qsizetype(allowed)));
+    qsizetype kept = qsizetype(allowed);
+    // A character outside the BMP is written whole or not at all: half of it is no text.
+    if (kept > 0 && kept < text.size() && text.at(kept - 1).isHighSurrogate())
+        --kept;
+    if (kept > 0)
+        write(textStream, text.left(kept));
     if (allowed < text.size())
         budget->failOutput();
 }

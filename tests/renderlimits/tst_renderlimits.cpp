@@ -110,6 +110,9 @@ void TestRenderLimits::limits_data()
     QTest::newRow("output reached") << QStringLiteral("abcdef") << 6LL << -1LL << -1LL << QStringLiteral("abcdef") << QString();
     QTest::newRow("output exceeded") << QStringLiteral("abcdef") << 5LL << -1LL << -1LL << QStringLiteral("abcde")
                                      << stopped("output limit of 5 characters", 0);
+    QTest::newRow("a character outside the BMP is not cut in half")
+        << QStringLiteral("ab\U0001F600") << 3LL << -1LL << -1LL << QStringLiteral("ab")
+        << stopped("output limit of 3 characters", 0);
     QTest::newRow("no output at all") << QStringLiteral("a") << 0LL << -1LL << -1LL << QString()
                                       << stopped("output limit of 0 characters", 0);
     QTest::newRow("escaped text cut at the limit, on its line")

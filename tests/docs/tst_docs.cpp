@@ -21,14 +21,28 @@
 //                               must give OUTPUT (trimmed; "(nothing)" is no output, "\n" a line break). A template
 //                               may take several lines, up to the one with the arrow, and "(name = JSON)" after it
 //                               adds to its context; a blank line separates examples. Indented lines after the
-//                               arrow go on with OUTPUT; "⟶ error N: MESSAGE" at its end is the error the render
-//                               records. A comment <!-- check: context JSON --> anywhere on a page sets the context
-//                               of what follows; <!-- check: templates JSON --> (names and texts) and
-//                               <!-- check: template NAME --> before a block add templates its examples can load.
+//                               arrow go on with OUTPUT, from the column of its first line when indented that far
+//                               with spaces, else whole (a tab is output, also right after the arrow);
+//                               "⟶ error N: MESSAGE" at its end is the error the render records. A comment
+//                               <!-- check: context JSON --> anywhere on a page sets the context of what follows;
+//                               <!-- check: templates JSON --> (names and texts) and <!-- check: template NAME -->
+//                               before a block add templates its examples can load.
+//                               Instead of the arrow, a line may give OUTPUT per localizer after two spaces or
+//                               more: "TEMPLATE   plain, en_US: OUTPUT   de_DE + catalog: OUTPUT"; plain is the
+//                               context's own localizer, en_US and de_DE a QtLocalizer for that locale, and
+//                               "de_DE + catalog" one that also loads the catalog below; an arrow means plain.
+//                               A renders comment before a table checks every "`TEMPLATE` → `OUTPUT`" (or
+//                               "→ (nothing)") in its rows whose template holds {{ or {%: "`name` = `JSON`" in a row
+//                               binds a name for the row's examples (in the header, for the whole table), and a
+//                               parenthesis ending in "auto-escaping off)" renders the row without escaping.
+//                               A no-break space in a render's output compares as a plain space.
+//   <!-- check: catalog -->     before a Qt .ts file: built with lrelease, it is the catalog "site" of the locale it
+//                               names, for the examples' "+ catalog" localizer.
 //
 // Shell, text and other blocks are not checked. A wrong block is mended in the page, not here.
 #include <quillet/context.h>
 #include <quillet/engine.h>
+#include <quillet/qtlocalizer.h>
 #include <quillet/template.h>
 #include <quillet/templateloader.h>
 #include <quillet/util.h>
@@ -87,6 +101,7 @@ QList<Block> readBlocks()
         QString pendingCheck;
         qsizetype open = -1; // the block being read
         qsizetype waiting = -1; // a block that takes the text of the next one
+        qsizetype table = -1; // the table being read
         for (int i = 0; i < lines.size(); ++i) {
             const QString &line = lines.at(i);
             if (open >= 0) {
@@ -116,6 +131,24 @@ QList<Block> readBlocks()
                     pendingCheck = check;
                 continue;
             }
+            // A table after a check comment is taken whole, its rows as the lines of a block.
+            if (line.startsWith(QLatin1Char('|')) && (table >= 0 || !pendingCheck.isEmpty())) {
+                if (table < 0) {
+                    Block b;
+                    b.page = page;
+                    b.line = i + 1;
+                    b.language = QStringLiteral("table");
+                    b.check = pendingCheck;
+                    b.context = context;
+                    b.templates = templates;
+                    table = blocks.size();
+                    blocks.append(b);
+                    pendingCheck.clear();
+                }
+                blocks[table].code << line;
+                continue;
+            }
+            table = -1;
             if (line.startsWith(QLatin1String("```"))) {
                 Block b;
                 b.page = page;
@@ -339,6 +372,7 @@ private:
     QList<Unit> m_units;
     QString m_prefix;
     QString m_buildLog;
+    QString m_catalogDir; // <locale>/site.qm, built from the page's catalog
     bool m_built = false;
 };
 
@@ -348,6 +382,23 @@ void TestDocs::initTestCase()
     m_blocks = readBlocks();
     QVERIFY(!m_blocks.isEmpty());
     m_units = makeUnits(m_blocks);
+
+    for (const Block &b : std::as_const(m_blocks)) {
+        if (b.check != QLatin1String("catalog"))
+            continue;
+        static const QRegularExpression language(QStringLiteral("<TS [^>]*language=\"(\\w+)\""));
+        const QString ts = b.code.join(QLatin1Char('\n'));
+        const QString locale = language.match(ts).captured(1);
+        QVERIFY2(!locale.isEmpty(), qPrintable(b.id() + QStringLiteral(": the catalog names no language")));
+        const QString dir = m_work.filePath(QStringLiteral("catalog"));
+        QVERIFY(writeFile(dir + QStringLiteral("/site.ts"), ts));
+        QVERIFY(QDir().mkpath(dir + QLatin1Char('/') + locale));
+        const Run release = runProcess(QStringLiteral(QUILLET_LRELEASE),
+                                       {dir + QStringLiteral("/site.ts"), QStringLiteral("-qm"),
+                                        dir + QLatin1Char('/') + locale + QStringLiteral("/site.qm")});
+        QVERIFY2(release.ok, qPrintable(release.output));
+        m_catalogDir = dir;
+    }
 
     m_prefix = m_work.filePath(QStringLiteral("install"));
     const Run install = runProcess(cmake(), {QStringLiteral("--install"), QStringLiteral(QUILLET_BUILD_DIR),
@@ -456,6 +507,69 @@ void TestDocs::cmakeBlocks()
     QVERIFY2(build.ok, qPrintable(build.output));
 }
 
+namespace
+{
+
+// One example: its expected text as a page shows it, "⟶ error N: MESSAGE" included.
+void addRenderRow(const QString &name, const QString &templateText, const QVariantHash &context,
+                  const QVariantHash &templates, QString expected, const QString &localizer = QString(),
+                  bool autoEscape = true)
+{
+    static const QRegularExpression error(QStringLiteral("^(.*?)\\s*⟶ error (\\d+): (.*)$"));
+    int code = -1;
+    QString message;
+    const QRegularExpressionMatch e = error.match(expected);
+    if (e.hasMatch()) {
+        expected = e.captured(1);
+        code = e.captured(2).toInt();
+        message = e.captured(3);
+    }
+    if (expected == QLatin1String("(nothing)"))
+        expected.clear();
+    expected.replace(QLatin1String("\\n"), QLatin1String("\n"));
+    QTest::newRow(qPrintable(name)) << templateText << context << templates << expected << code << message
+                                    << localizer << autoEscape;
+}
+
+// A JSON value as the page writes it, or an invalid QVariant.
+QVariant jsonValue(const QString &text)
+{
+    const QJsonDocument value = QJsonDocument::fromJson('[' + text.toUtf8() + ']');
+    return value.isArray() && value.array().size() == 1 ? value.array().first().toVariant() : QVariant();
+}
+
+void addTableRows(const Block &b)
+{
+    static const QRegularExpression example(
+        QStringLiteral("`([^`]*\\{[{%][^`]*)` → (?:`([^`]*)`|\\(nothing\\))"));
+    static const QRegularExpression binding(QStringLiteral("`(\\w+)` = `([^`]*)`"));
+    QVariantHash tableContext = b.context;
+    for (int r = 0; r < b.code.size(); ++r) {
+        const QString &row = b.code.at(r);
+        QVariantHash context = r == 0 ? b.context : tableContext;
+        for (auto it = binding.globalMatch(row); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QVariant value = jsonValue(m.captured(2));
+            if (value.isValid())
+                context.insert(m.captured(1), value);
+        }
+        if (r == 0) {
+            tableContext = context; // names bound in the header hold for the whole table
+            continue;
+        }
+        const bool autoEscape = !row.contains(QLatin1String("auto-escaping off)"));
+        int n = 0;
+        for (auto it = example.globalMatch(row); it.hasNext(); ++n) {
+            const QRegularExpressionMatch m = it.next();
+            addRenderRow(QStringLiteral("%1:%2 #%3").arg(b.page).arg(b.line + r).arg(n + 1), m.captured(1), context,
+                         b.templates, m.capturedLength(2) ? m.captured(2) : QStringLiteral("(nothing)"), QString(),
+                         autoEscape);
+        }
+    }
+}
+
+} // namespace
+
 void TestDocs::renderedExamples_data()
 {
     QTest::addColumn<QString>("templateText");
@@ -464,12 +578,23 @@ void TestDocs::renderedExamples_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("errorCode"); // -1: none
     QTest::addColumn<QString>("errorMessage");
-    static const QRegularExpression arrow(QStringLiteral("^(.*?)\\s*(?:→|(?=⟶))\\s?(.*)$"));
+    QTest::addColumn<QString>("localizer"); // empty: the plain one
+    QTest::addColumn<bool>("autoEscape");
+    // Only a space after the arrow is layout: a tab there is output.
+    static const QRegularExpression arrow(QStringLiteral("^(.*?)\\s*(?:→|(?=⟶)) ?(.*)$"));
     static const QRegularExpression binding(QStringLiteral("^(.*?)\\s*\\((\\w+) = (.*)\\)\\s*$"));
-    static const QRegularExpression error(QStringLiteral("^(.*?)\\s*⟶ error (\\d+): (.*)$"));
+    static const QString names = QStringLiteral("(?:plain|en_US|de_DE(?: \\+ catalog)?)");
+    static const QString labels = QStringLiteral("%1(?:, %1)*").arg(names);
+    static const QRegularExpression labelled(QStringLiteral("^(.*?)\\s{2,}(%1: .*)$").arg(labels));
+    static const QRegularExpression byLocalizer(
+        QStringLiteral("(%1): (.*?)(?=\\s{2,}%1: |\\s*$)").arg(labels));
     for (const Block &b : std::as_const(m_blocks)) {
         if (b.check != QLatin1String("renders"))
             continue;
+        if (b.language == QLatin1String("table")) {
+            addTableRows(b);
+            continue;
+        }
         QStringList pending;
         QVariantHash context = b.context;
         // The example whose output may go on over the next, indented lines.
@@ -479,20 +604,8 @@ void TestDocs::renderedExamples_data()
         const auto addExample = [&] {
             if (outputLine < 0)
                 return;
-            QString expected = output.join(QLatin1Char('\n')).trimmed();
-            int code = -1;
-            QString message;
-            const QRegularExpressionMatch e = error.match(expected);
-            if (e.hasMatch()) {
-                expected = e.captured(1);
-                code = e.captured(2).toInt();
-                message = e.captured(3);
-            }
-            if (expected == QLatin1String("(nothing)"))
-                expected.clear();
-            expected.replace(QLatin1String("\\n"), QLatin1String("\n"));
-            QTest::addRow("%s:%d", qPrintable(b.page), b.line + outputLine)
-                << pending.join(QLatin1Char('\n')) << context << b.templates << expected << code << message;
+            addRenderRow(QStringLiteral("%1:%2").arg(b.page).arg(b.line + outputLine), pending.join(QLatin1Char('\n')),
+                         context, b.templates, output.join(QLatin1Char('\n')).trimmed());
             pending.clear();
             output.clear();
             context = b.context;
@@ -506,18 +619,34 @@ void TestDocs::renderedExamples_data()
                 context = b.context;
                 continue;
             }
+            const QRegularExpressionMatch byName = labelled.match(line);
+            if (byName.hasMatch()) {
+                addExample();
+                if (!byName.captured(1).trimmed().isEmpty())
+                    pending << byName.captured(1);
+                for (auto it = byLocalizer.globalMatch(byName.captured(2)); it.hasNext();) {
+                    const QRegularExpressionMatch m = it.next();
+                    for (const QString &name : m.captured(1).split(QStringLiteral(", ")))
+                        addRenderRow(QStringLiteral("%1:%2 %3").arg(b.page).arg(b.line + i).arg(name),
+                                     pending.join(QLatin1Char('\n')), context, b.templates, m.captured(2), name);
+                }
+                pending.clear();
+                context = b.context;
+                continue;
+            }
             const QRegularExpressionMatch m = arrow.match(line);
             if (outputLine >= 0 && !m.hasMatch() && line.front().isSpace()) {
-                output << line.mid(outputColumn);
+                const bool aligned = line.left(outputColumn).count(QLatin1Char(' ')) == outputColumn;
+                output << (aligned ? line.mid(outputColumn) : line);
                 continue;
             }
             addExample();
             QString left = m.hasMatch() ? m.captured(1) : line;
             const QRegularExpressionMatch bound = binding.match(left);
             if (bound.hasMatch()) {
-                const QJsonDocument value = QJsonDocument::fromJson('[' + bound.captured(3).toUtf8() + ']');
-                if (value.isArray() && value.array().size() == 1) {
-                    context.insert(bound.captured(2), value.array().first().toVariant());
+                const QVariant value = jsonValue(bound.captured(3));
+                if (value.isValid()) {
+                    context.insert(bound.captured(2), value);
                     left = bound.captured(1);
                 }
             }
@@ -543,6 +672,8 @@ void TestDocs::renderedExamples()
     QFETCH(QString, expected);
     QFETCH(int, errorCode);
     QFETCH(QString, errorMessage);
+    QFETCH(QString, localizer);
+    QFETCH(bool, autoEscape);
     Quillet::Engine engine;
     engine.addPluginPath(QStringLiteral(QUILLET_BUILD_LIB_DIR));
     engine.addDefaultLibrary(QStringLiteral("quillet_i18ntags"));
@@ -557,6 +688,15 @@ void TestDocs::renderedExamples()
     for (auto it = context.cbegin(); it != context.cend(); ++it)
         values.insert(it.key(), Quillet::templateValue(it.value()));
     Quillet::Context c(values);
+    c.setAutoEscape(autoEscape);
+    if (!localizer.isEmpty() && localizer != QLatin1String("plain")) {
+        auto qt = QSharedPointer<Quillet::QtLocalizer>::create(QLocale(localizer.left(5)));
+        if (localizer.endsWith(QLatin1String("catalog"))) {
+            QVERIFY2(!m_catalogDir.isEmpty(), "no block is marked as the catalog");
+            qt->loadCatalog(m_catalogDir, QStringLiteral("site"));
+        }
+        c.setLocalizer(qt);
+    }
     const QString out = t->render(&c);
     if (errorCode >= 0) {
         QCOMPARE(int(t->error()), errorCode);
@@ -564,7 +704,8 @@ void TestDocs::renderedExamples()
     } else {
         QVERIFY2(t->error() == Quillet::NoError, qPrintable(t->errorString()));
     }
-    QCOMPARE(out.trimmed(), expected);
+    // Pages show a no-break space as a plain one.
+    QCOMPARE(out.trimmed().replace(QChar(0xa0), QLatin1Char(' ')), expected);
 }
 
 QTEST_GUILESS_MAIN(TestDocs)

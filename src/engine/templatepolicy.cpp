@@ -35,8 +35,9 @@ public:
     // Weak, so that a policy kept by the application does not keep a loader the engine dropped.
     QList<QWeakPointer<AbstractTemplateLoader>> loaders;
     bool objectsRestricted = false;
-    // Class name to the properties templates may read of it and of its subclasses.
-    QHash<QString, QSet<QString>> objectProperties;
+    // Class name to the properties templates may read of it and of its subclasses. Keyed as the meta-object
+    // spells it, so that a lookup reads the name in place instead of making a string per class level.
+    QHash<QByteArray, QSet<QString>> objectProperties;
 };
 
 } // namespace Quillet
@@ -180,7 +181,7 @@ bool TemplatePolicy::allowsTemplateLoader(const QSharedPointer<AbstractTemplateL
 void TemplatePolicy::allowObjectProperties(const QString &className, const QStringList &properties)
 {
     d->objectsRestricted = true;
-    d->objectProperties.insert(className, QSet<QString>(properties.cbegin(), properties.cend()));
+    d->objectProperties.insert(className.toLatin1(), QSet<QString>(properties.cbegin(), properties.cend()));
 }
 
 void TemplatePolicy::allowAllObjectProperties()
@@ -199,7 +200,8 @@ bool TemplatePolicy::allowsObjectProperty(const QMetaObject *metaObject, const Q
     if (!d->objectsRestricted)
         return true;
     for (const QMetaObject *mo = metaObject; mo; mo = mo->superClass()) {
-        const auto it = d->objectProperties.constFind(QString::fromLatin1(mo->className()));
+        const char *name = mo->className();
+        const auto it = d->objectProperties.constFind(QByteArray::fromRawData(name, qsizetype(qstrlen(name))));
         if (it != d->objectProperties.cend() && it->contains(property))
             return true;
     }

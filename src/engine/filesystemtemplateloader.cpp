@@ -86,6 +86,9 @@ std::optional<QString> pathBelow(const QFileInfo &file, const QString &canonical
     return canonical.mid(base.size());
 }
 
+// A template is read whole: the device's own buffer would only be one more allocation and copy of each file.
+constexpr QIODevice::OpenMode readMode = QIODevice::ReadOnly | QIODevice::Text | QIODevice::Unbuffered;
+
 // The text of a file opened in text mode, as a QTextStream set to UTF-8 reads it. Most templates are valid
 // UTF-8 with plain line feeds: decoding the whole file at once then gives exactly what the stream gives, without
 // its buffers. Anything else (a carriage return, a byte order mark, a broken sequence, whose handling depends on
@@ -296,7 +299,7 @@ Template FileSystemTemplateLoader::loadByName(const QString &name, const Engine 
             default:
                 return {};
             }
-            if (!file.open(fd.get(), QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle))
+            if (!file.open(fd.get(), readMode, QFileDevice::AutoCloseHandle))
                 return {};
             fd.release();
             return engine->newTemplate(readText(&file), name);
@@ -304,7 +307,7 @@ Template FileSystemTemplateLoader::loadByName(const QString &name, const Engine 
 #endif
         if (!file.exists())
             continue;
-        if (!pathBelow(QFileInfo(file), QDir(dir).canonicalPath()) || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+        if (!pathBelow(QFileInfo(file), QDir(dir).canonicalPath()) || !file.open(readMode))
             return {};
         return engine->newTemplate(readText(&file), name);
     }

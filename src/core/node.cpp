@@ -14,7 +14,6 @@
 #include "values/util_p.h"
 #include "values/variant_p.h"
 
-#include <QtCore/QRegularExpression>
 
 #include <iterator>
 #include <new>
@@ -23,26 +22,6 @@ using namespace Quillet;
 
 namespace
 {
-
-// Fresh factories are made for every compilation, so the pattern is compiled once per process. Each match is
-// one item, the first alternative that matches winning ("white space" is the pattern's \s, ASCII only):
-//   item     = { plain } quoted { plain | quoted } | nonSpace { nonSpace }
-//   quoted   = '"' { character - ( '"' | "\" ) | escape } '"' | "'" { character - ( "'" | "\" ) | escape } "'"
-//   escape   = "\" ( character - newline )
-//   plain    = nonSpace - ( '"' | "'" )                  nonSpace = character - white space
-const QRegularExpression &sharedSmartSplitPattern()
-{
-    // The runs and loops are possessive: they match exactly what the plain
-    // ones would (nothing after them could use a character they gave back),
-    // but need no backtracking frame per character, so a quoted string of
-    // any length splits instead of exhausting the matcher's stack at ~40 KB.
-    static const QRegularExpression re = [] {
-        QRegularExpression r(QStringLiteral(R"(((?:[^\s\'\"]*+(?:(?:"(?:[^"\\]++|\\.)*+"|'(?:[^'\\]++|\\.)*+')[^\s'"]*+)+)|\S+))"));
-        r.optimize();
-        return r;
-    }();
-    return re;
-}
 
 void writeEscapedIfNeeded(OutputStream *stream, const SafeString &s, bool autoEscape)
 {
@@ -325,33 +304,86 @@ void AbstractNodeFactory::setEngine(Engine *engine)
     Q_UNUSED(engine);
 }
 
+namespace
+{
+
+// The white space that separates items: the ASCII kind only.
+inline bool isSplitSpace(char16_t c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+inline bool isQuote(char16_t c)
+{
+    return c == u'"' || c == u'\'';
+}
+
+// The end of the quoted string that opens at @p pos, or -1 when it is not closed. Inside, a backslash takes
+// the next character along, except a line feed.
+qsizetype quotedEnd(const char16_t *data, qsizetype pos, qsizetype size)
+{
+    const char16_t quote = data[pos++];
+    while (pos < size) {
+        const char16_t c = data[pos];
+        if (c == quote)
+            return pos + 1;
+        if (c == u'\\') {
+            if (pos + 1 >= size || data[pos + 1] == u'\n')
+                return -1;
+            pos += 2;
+        } else {
+            ++pos;
+        }
+    }
+    return -1;
+}
+
+// The end of the item that starts at @p pos, a character that is not white space. The first form that fits
+// makes the item ("white space" is ASCII only):
+//   item     = { plain } quoted { plain | quoted } | nonSpace { nonSpace }
+//   quoted   = '"' { character - ( '"' | "\" ) | escape } '"' | "'" { character - ( "'" | "\" ) | escape } "'"
+//   escape   = "\" ( character - newline )
+//   plain    = nonSpace - ( '"' | "'" )                  nonSpace = character - white space
+// Every run is taken whole: a quoted string that is not closed ends the first form before it.
+qsizetype itemEnd(const char16_t *data, qsizetype pos, qsizetype size)
+{
+    qsizetype end = pos;
+    while (end < size && !isSplitSpace(data[end]) && !isQuote(data[end]))
+        ++end;
+    qsizetype quoted = -1;
+    while (end < size && isQuote(data[end])) {
+        const qsizetype closed = quotedEnd(data, end, size);
+        if (closed < 0)
+            break;
+        end = closed;
+        while (end < size && !isSplitSpace(data[end]) && !isQuote(data[end]))
+            ++end;
+        quoted = end;
+    }
+    if (quoted >= 0)
+        return quoted;
+    end = pos;
+    while (end < size && !isSplitSpace(data[end]))
+        ++end;
+    return end;
+}
+
+} // namespace
+
 QStringList AbstractNodeFactory::smartSplit(const QString &str) const
 {
-    // Without a quote the pattern's first alternative never matches and the second takes each run of
-    // characters other than its (ASCII) white space, so most tag contents are split without running it.
-    if (!str.contains(QLatin1Char('"')) && !str.contains(QLatin1Char('\''))) {
-        QStringList items;
-        const QChar *data = str.constData();
-        const qsizetype size = str.size();
-        const auto isSpace = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
-        for (qsizetype pos = 0; pos < size;) {
-            while (pos < size && isSpace(data[pos].unicode()))
-                ++pos;
-            const qsizetype start = pos;
-            while (pos < size && !isSpace(data[pos].unicode()))
-                ++pos;
-            if (pos > start)
-                items.append(str.mid(start, pos - start));
-        }
-        return items;
-    }
-    // Matched through a copy, which shares the compiled code, so that concurrent compilations never use one
-    // object at once.
-    const QRegularExpression pattern = sharedSmartSplitPattern();
     QStringList items;
-    QRegularExpressionMatchIterator it = pattern.globalMatch(str);
-    while (it.hasNext())
-        items.append(it.next().captured(0));
+    const char16_t *const data = reinterpret_cast<const char16_t *>(str.constData());
+    const qsizetype size = str.size();
+    for (qsizetype pos = 0; pos < size;) {
+        if (isSplitSpace(data[pos])) {
+            ++pos;
+            continue;
+        }
+        const qsizetype end = itemEnd(data, pos, size);
+        items.append(str.mid(pos, end - pos));
+        pos = end;
+    }
     return items;
 }
 

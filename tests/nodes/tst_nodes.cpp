@@ -10,9 +10,11 @@
 #include <quillet/template.h>
 #include <quillet/util.h>
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTextStream>
 #include <QtTest/QTest>
 
+#include <functional>
 #include <limits>
 
 using namespace Quillet;
@@ -66,6 +68,7 @@ private Q_SLOTS:
     void nodeListFlag();
     void smartSplit_data();
     void smartSplit();
+    void smartSplitMatchesPattern();
     void streamValue_data();
     void streamValue();
     void streamNumbers_data();
@@ -151,6 +154,41 @@ void TestNodes::smartSplit()
     // Through the meta-object system, as the script library reaches it.
     QVERIFY(QMetaObject::invokeMethod(&factory, "smartSplit", Q_RETURN_ARG(QStringList, result), Q_ARG(QString, input)));
     QCOMPARE(result, items);
+}
+
+// The items are what this pattern matches, in order: every short text over a few telling characters is split
+// both ways.
+void TestNodes::smartSplitMatchesPattern()
+{
+    const QRegularExpression pattern(
+        QStringLiteral(R"(((?:[^\s\'\"]*+(?:(?:"(?:[^"\\]++|\\.)*+"|'(?:[^'\\]++|\\.)*+')[^\s'"]*+)+)|\S+))"));
+    QVERIFY(pattern.isValid());
+    const QString alphabet = QStringLiteral("a \"'\\\n\v") + QChar(0xa0);
+    PlainFactory factory;
+    QString text;
+    std::function<void(int)> each = [&](int length) {
+        if (length == 0) {
+            QStringList expected;
+            QRegularExpressionMatchIterator it = pattern.globalMatch(text);
+            while (it.hasNext())
+                expected.append(it.next().captured(0));
+            QStringList result;
+            QMetaObject::invokeMethod(&factory, "smartSplit", Q_RETURN_ARG(QStringList, result), Q_ARG(QString, text));
+            if (result != expected)
+                QFAIL(qPrintable(QStringLiteral("split of \"%1\": %2, not %3")
+                                     .arg(text, result.join(u'|'), expected.join(u'|'))));
+            return;
+        }
+        for (const QChar c : alphabet) {
+            text.append(c);
+            each(length - 1);
+            text.chop(1);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    };
+    for (int length = 0; length <= 5 && !QTest::currentTestFailed(); ++length)
+        each(length);
 }
 
 void TestNodes::streamValue_data()

@@ -156,17 +156,31 @@ bool holdsNameCharactersOnly(const QString &text)
     return true;
 }
 
-// The pieces the pattern cuts from the common forms, found without running it: a name, then filters
-// "|word" with arguments ":name", ":"text"" or ':'text'' (quoted text without backslashes). Each piece is
-// the one the pattern's first matching alternative takes there, so handling them gives the same result;
-// false for anything else, which is left to the pattern.
+// The end of the text quoted at @p pos ("text" or 'text', without backslashes), or -1 when there is none.
+qsizetype plainQuotedEnd(const char16_t *data, qsizetype pos, qsizetype size)
+{
+    if (pos >= size || (data[pos] != u'"' && data[pos] != u'\''))
+        return -1;
+    const char16_t quote = data[pos++];
+    while (pos < size && data[pos] != quote && data[pos] != u'\\')
+        ++pos;
+    return pos < size && data[pos] == quote ? pos + 1 : -1;
+}
+
+// The pieces the pattern cuts from the common forms, found without running it: a name or quoted text, then
+// filters "|word" with arguments ":name", ":"text"" or ':'text'' (quoted text without backslashes). Each
+// piece is the one the pattern's first matching alternative takes there, so handling them gives the same
+// result; false for anything else, which is left to the pattern.
 bool splitCommonForm(const QString &text, QList<std::pair<qsizetype, qsizetype>> *pieces)
 {
     const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype size = text.size();
-    qsizetype pos = 0;
-    while (pos < size && isNameChar(data[pos]))
-        ++pos;
+    qsizetype pos = size > 0 ? plainQuotedEnd(data, 0, size) : -1;
+    if (pos < 0) {
+        pos = 0;
+        while (pos < size && isNameChar(data[pos]))
+            ++pos;
+    }
     if (pos == 0)
         return false;
     pieces->append({0, pos});
@@ -180,12 +194,9 @@ bool splitCommonForm(const QString &text, QList<std::pair<qsizetype, qsizetype>>
         } else if (data[start] == u':' && pos < size) {
             const char16_t first = data[pos];
             if (first == u'"' || first == u'\'') {
-                ++pos;
-                while (pos < size && data[pos] != first && data[pos] != u'\\')
-                    ++pos;
-                if (pos == size || data[pos] != first)
+                pos = plainQuotedEnd(data, pos, size);
+                if (pos < 0)
                     return false;
-                ++pos;
             } else {
                 while (pos < size && isNameChar(data[pos]))
                     ++pos;

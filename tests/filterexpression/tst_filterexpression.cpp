@@ -98,6 +98,9 @@ void TestFilterExpression::parse_data()
                                           << QStringList{"arg", "upper"};
     QTest::newRow("escaped quote in argument") << "foo|arg:\"a\\\"b\"|upper" << true << QVariant()
                                                << QStringList{"foo"} << QStringList{"arg", "upper"};
+    QTest::newRow("escaped quote first") << "'it\\'s'|upper" << true
+                                         << QVariant::fromValue(SafeString(QStringLiteral("it's"), true)) << none
+                                         << QStringList{"upper"};
     QTest::newRow("localized argument") << "foo|arg:_(\"x\")" << true << QVariant() << QStringList{"foo"}
                                         << QStringList{"arg"};
     // The other forms of a localized operand, and a number argument that is not a name.
@@ -171,6 +174,10 @@ void TestFilterExpression::errors_data()
                                                << "Could not parse the remainder, _(x) from -1_(x)";
     QTest::newRow("name after the start") << "-1x" << int(TagSyntaxError)
                                           << "Could not parse the remainder, x from -1x";
+    QTest::newRow("name after a constant") << "\"x\"y|upper" << int(TagSyntaxError)
+                                           << "Could not parse some characters: \"y\"";
+    QTest::newRow("argument of a constant") << "'x':'y'" << int(TagSyntaxError)
+                                            << "Could not parse the remainder, :'y' from 'x':'y'";
     QTest::newRow("first error wins") << "x|nosuch:'a':'b'" << int(UnknownFilterError) << "Unknown filter: nosuch";
 }
 

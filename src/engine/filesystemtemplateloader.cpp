@@ -86,23 +86,24 @@ std::optional<QString> pathBelow(const QFileInfo &file, const QString &canonical
     return canonical.mid(base.size());
 }
 
-// A template is read whole: the device's own buffer would only be one more allocation and copy of each file.
-constexpr QIODevice::OpenMode readMode = QIODevice::ReadOnly | QIODevice::Text | QIODevice::Unbuffered;
+// A template is read whole, as bytes: the device's own buffer would only be one more allocation and copy of
+// each file, and text mode, which only drops carriage returns, one more pass over it.
+constexpr QIODevice::OpenMode readMode = QIODevice::ReadOnly | QIODevice::Unbuffered;
 
-// The text of a file opened in text mode, as a QTextStream set to UTF-8 reads it. Most templates are valid
-// UTF-8 with plain line feeds: decoding the whole file at once then gives exactly what the stream gives, without
-// its buffers. Anything else (a carriage return, a byte order mark, a broken sequence, whose handling depends on
+// The text of a file, as a QTextStream set to UTF-8 reads it in text mode. Most templates are valid UTF-8 with
+// plain line feeds: decoding the whole file at once then gives exactly what the stream gives, without its
+// buffers. Anything else (a carriage return, a byte order mark, a broken sequence, whose handling depends on
 // the stream's blocks) is read again through the stream.
 QString readText(QFile *file)
 {
-    // Text mode drops carriage returns as it reads: a size that differs from the file's tells that it did.
     const QByteArray bytes = file->readAll();
-    if (bytes.size() == file->size() && !bytes.contains('\r') && !QStringConverter::encodingForData(bytes)) {
+    if (!bytes.contains('\r') && !QStringConverter::encodingForData(bytes)) {
         QStringDecoder decoder(QStringConverter::Utf8);
         QString text = decoder.decode(bytes);
         if (!decoder.hasError())
             return text;
     }
+    file->setTextModeEnabled(true);
     if (!file->seek(0))
         return QString();
     QTextStream stream(file);

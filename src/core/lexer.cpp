@@ -293,6 +293,28 @@ QList<Token> Lexer::tokenize(bool smartTrim)
         }
     };
 
+    // Text runs up to the next '{' or line feed. Short runs end within a few characters; for a longer one each
+    // is found with the string search, which scans many characters a step, and a position found stays the next
+    // one until the machine passes it.
+    const QStringView view(m_templateString);
+    qsizetype nextBrace = -1;
+    qsizetype nextNewline = -1;
+    const auto nextOf = [&](qsizetype &next, char16_t c, qsizetype from) {
+        if (next < from) {
+            next = view.indexOf(QChar(c), from);
+            if (next < 0)
+                next = size;
+        }
+        return next;
+    };
+    const auto textEnd = [&](qsizetype from) {
+        const qsizetype near = qMin(size, from + 32);
+        const qsizetype end = skipTo(data, from, near, u'{', u'\n');
+        if (end < near || near == size)
+            return end;
+        return qMin(nextOf(nextBrace, u'{', near), nextOf(nextNewline, u'\n', near));
+    };
+
     State state = smartTrim ? LineStart : Text;
 
     while (m_position < size) {
@@ -304,7 +326,7 @@ QList<Token> Lexer::tokenize(bool smartTrim)
             } else if (c == u'\n') {
                 afterNewline(state);
             } else {
-                m_position = skipTo(data, m_position + 1, size, u'{', u'\n');
+                m_position = textEnd(m_position + 1);
                 continue;
             }
             break;

@@ -520,8 +520,8 @@ void TestLexer::repeatedRuns()
     QCOMPARE(describe(Lexer(text).tokenize(true)), smart);
 }
 
-// Random text over the characters that matter, compared token by token with
-// the literal reading of the state tables.
+// Random text over the characters that matter, with some runs of plain text longer than a tag's
+// neighbourhood, compared token by token with the literal reading of the state tables.
 void TestLexer::matchesStateTables()
 {
     const QString alphabet = QStringLiteral("{{}}%%##--\n\n  \ta\u00a0");
@@ -529,8 +529,12 @@ void TestLexer::matchesStateTables()
     for (int run = 0; run < 30000; ++run) {
         const int length = int(random.bounded(1, 28));
         QString text;
-        for (int i = 0; i < length; ++i)
-            text += alphabet.at(random.bounded(int(alphabet.size())));
+        for (int i = 0; i < length; ++i) {
+            if (random.bounded(10) == 0)
+                text += QString(random.bounded(20, 90), u'a');
+            else
+                text += alphabet.at(random.bounded(int(alphabet.size())));
+        }
         for (const bool smartTrim : {false, true}) {
             const QStringList actual = describe(Lexer(text).tokenize(smartTrim), true);
             const QStringList expected = describe(ReferenceLexer(text).tokenize(smartTrim), true);

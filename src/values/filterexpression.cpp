@@ -411,14 +411,16 @@ QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c, 
                 value = QVariant::fromValue(result);
             }
         } else if (type == QMetaType::QString) {
-            // Text about to be written carries no mark when none is set: written, it is the unsafe SafeString
-            // it would become, without making one.
-            if (toWrite && &application == last && !(filter->isSafe() && beforeSafe) && !beforeNeedsEscape)
-                break;
+            const bool makeSafe = filter->isSafe() && beforeSafe;
+            // Text that carries no mark is the unsafe SafeString it would become, both when it is written at
+            // once and for a next filter that reads a QString as such: it stays the QString it is.
+            if (!makeSafe && !beforeNeedsEscape
+                && (&application == last ? toWrite : (&application + 1)->filter->takesPlainText()))
+                continue;
             SafeString result = getSafeString(value);
-            if (filter->isSafe() && beforeSafe)
+            if (makeSafe)
                 result.setSafety(SafeString::Safe);
-            else if (beforeNeedsEscape && !result.isSafe())
+            else if (beforeNeedsEscape)
                 result.setNeedsEscape(true);
             value = QVariant::fromValue(result);
         }

@@ -507,6 +507,8 @@ void TestDefaultFilters::logic_data()
     row("yesno custom", "{{ v|yesno:'<y>,<n>,?' }}", {{"v", 1}}, "<y>");
     row("yesno words from a variable are escaped", "{{ v|yesno:w }}", {{"v", 1}, {"w", "<y>,<n>"}}, "&lt;y&gt;");
     row("yesno with one word", "{{ v|yesno:'yes' }}", {{"v", "in"}}, "in");
+    row("yesno empty words", "[{{ v|yesno:',n' }}][{{ f|yesno:'y,,m' }}][{{ nothing|yesno:'y,n,' }}]",
+        {{"v", 1}, {"f", 0}}, "[][][]");
     row("pluralize 1", "[{{ 1|pluralize }}]", {}, "[]");
     row("pluralize 0", "{{ 0|pluralize }}", {}, "s");
     row("pluralize 2", "{{ 2|pluralize }}", {}, "s");

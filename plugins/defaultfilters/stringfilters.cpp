@@ -85,20 +85,21 @@ QVariant CapFirstFilter::applyFilter(const QVariant &input, const QVariant &, bo
 QVariant TitleFilter::applyFilter(const QVariant &input, const QVariant &, bool) const
 {
     const QString text = textOf(input);
-    QString out;
-    out.reserve(text.size());
+    // Each character becomes one, so the result is written into place.
+    QString out(text.size(), Qt::Uninitialized);
+    QChar *o = out.data();
     bool inWord = false;
     QChar previous;
     for (const QChar c : text) {
         if (c.isLetter()) {
-            out.append(inWord ? c.toLower() : c.toUpper());
+            *o++ = inWord ? c.toLower() : c.toUpper();
             inWord = true;
         } else if (c.isDigit()) {
             // "1st", not "1St"
-            out.append(c);
+            *o++ = c;
             inWord = true;
         } else {
-            out.append(c);
+            *o++ = c;
             // "they're", not "They'Re"
             inWord = c == QLatin1Char('\'') && previous.isLetter();
         }

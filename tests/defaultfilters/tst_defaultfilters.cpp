@@ -206,6 +206,7 @@ void TestDefaultFilters::text_data()
     row("capfirst of empty", "{{ v|capfirst }}", {{"v", ""}}, "");
     row("capfirst of missing", "{{ nothing|capfirst }}", {}, "");
     row("title", "{{ v|title }}", {{"v", "hello wORLD, they're 1st"}}, "Hello World, They&#39;re 1st");
+    row("title of empty", "[{{ v|title }}]", {{"v", ""}}, "[]");
     row("cut", "{{ v|cut:' ' }}", {{"v", "a b  c"}}, "abc");
     row("cut without argument", "{{ v|cut }}", {{"v", "a b"}}, "a b");
     row("cut keeps safe text safe", "{{ v|safe|cut:'x' }}", {{"v", "<b>x</b>"}}, "<b></b>");

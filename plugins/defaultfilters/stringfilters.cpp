@@ -79,7 +79,11 @@ QVariant CapFirstFilter::applyFilter(const QVariant &input, const QVariant &, bo
     if (text.isEmpty())
         return text;
     const qsizetype first = codePointOffset(text, 1);
-    return text.left(first).toUpper() + text.mid(first);
+    const QString head = text.left(first).toUpper();
+    QString out;
+    out.reserve(head.size() + text.size() - first);
+    out.append(head).append(QStringView(text).mid(first));
+    return out;
 }
 
 QVariant TitleFilter::applyFilter(const QVariant &input, const QVariant &, bool) const

@@ -203,6 +203,8 @@ void TestDefaultFilters::text_data()
     row("upper of a number", "{{ 5|upper }}", {}, "5");
     row("upper of a list is empty", "{{ v|upper }}", {{"v", QVariantList{1, 2}}}, "");
     row("capfirst", "{{ v|capfirst }}", {{"v", u8("élan vital")}}, "Élan vital");
+    row("capfirst whose capital is longer", "{{ v|capfirst }}", {{"v", u8("ßig")}}, "SSig");
+    row("capfirst of a surrogate pair", "{{ v|capfirst }}", {{"v", u8("\U00010428x")}}, u8("\U00010400x"));
     row("capfirst of empty", "{{ v|capfirst }}", {{"v", ""}}, "");
     row("capfirst of missing", "{{ nothing|capfirst }}", {}, "");
     row("title", "{{ v|title }}", {{"v", "hello wORLD, they're 1st"}}, "Hello World, They&#39;re 1st");

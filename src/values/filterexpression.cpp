@@ -20,6 +20,7 @@
 #include <QtCore/QRegularExpression>
 
 #include <memory>
+#include <optional>
 
 using namespace Quillet;
 
@@ -216,6 +217,13 @@ Exception missingArgumentError(const QString &filterName)
     return Exception(EmptyVariableError, QStringLiteral("Missing argument to filter: %1").arg(filterName));
 }
 
+// What a filter without an argument is handed.
+const QVariant &noArgument()
+{
+    static const QVariant none;
+    return none;
+}
+
 // The argument as filters receive it: text as a SafeString, marked safe when
 // it was written as a literal; other values (numbers, lists, objects, empty
 // text) as they resolved.
@@ -372,12 +380,17 @@ QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c, 
     for (const FilterApplication &application : d->m_filters) {
         const Filter *filter = application.filter.data();
 
-        // A literal argument is handed over as prepared, not copied per render.
-        QVariant resolvedArgument;
-        const bool constant = application.constantArgument.isValid();
-        if (!constant && application.argument.isValid())
-            resolvedArgument = prepareArgument(application.argument.resolve(c), application.argument.isConstant());
-        const QVariant &argument = constant ? application.constantArgument : resolvedArgument;
+        // A literal argument is handed over as prepared, not copied per render; without an argument the
+        // filter is handed an invalid one.
+        std::optional<QVariant> resolvedArgument;
+        const bool constant = holdsValue(application.constantArgument);
+        if (!constant) {
+            const VariablePrivate *argumentVariable = VariablePrivate::get(application.argument);
+            if (argumentVariable->m_valid)
+                resolvedArgument = prepareArgument(argumentVariable->resolve(c), application.argument.isConstant());
+        }
+        const QVariant &argument =
+            constant ? application.constantArgument : resolvedArgument ? *resolvedArgument : noArgument();
 
         // The marks of the input, read without converting it to text: only a
         // SafeString carries any (getSafeString of anything else is NotSafe,
@@ -390,7 +403,10 @@ QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c, 
             beforeNeedsEscape = before->needsEscape();
         }
 
-        value = filter->applyFilter(value, argument, autoEscape);
+        // Swapped in rather than assigned: the old value leaves with the result holder, and no emptied
+        // temporary is left to destroy.
+        QVariant result = filter->applyFilter(value, argument, autoEscape);
+        value.swap(result);
 
         int type = typeIdOf(value);
         if (changesAsTemplateValue(type)) {

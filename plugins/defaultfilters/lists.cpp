@@ -10,6 +10,7 @@
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
+#include <QtCore/QVarLengthArray>
 #include <QtCore/QtNumeric>
 
 #include <algorithm>
@@ -251,25 +252,29 @@ QVariant JoinFilter::applyFilter(const QVariant &input, const QVariant &argument
     QVariantList list;
     if (!sequenceItems(input, &list))
         return input;
-    SafeString separator = getSafeString(argument);
-    if (autoescape)
-        separator = conditionalEscape(separator);
+    const SafeString given = getSafeString(argument);
+    const SafeString separator = autoescape ? conditionalEscape(given) : given;
     // Escaped pieces are trusted; without auto-escaping the result is only as
     // trusted as its least trusted piece.
     bool safe = autoescape || separator.isSafe() || list.size() < 2;
-    QString out;
+    // The pieces first, so that the result is made in one allocation of its size.
+    QVarLengthArray<QString, 8> pieces;
+    qsizetype size = 0;
     for (qsizetype i = 0; i < list.size(); ++i) {
+        const SafeString item = itemText(list.at(i));
+        QString piece = autoescape ? QString(conditionalEscape(item).string()) : QString(item.string());
+        safe = safe && (autoescape || item.isSafe());
+        size += (i ? separator.string().size() : 0) + piece.size();
         // A long list joins into text of any size: checked as it grows.
-        RenderLimits::checkTextSize(out.size());
+        RenderLimits::checkTextSize(size);
+        pieces.append(std::move(piece));
+    }
+    QString out;
+    out.reserve(size);
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
         if (i)
             out.append(separator.string());
-        const SafeString item = itemText(list.at(i));
-        if (autoescape) {
-            out.append(conditionalEscape(item).string());
-        } else {
-            out.append(item.string());
-            safe = safe && item.isSafe();
-        }
+        out.append(pieces.at(i));
     }
     return toVariant(SafeString(out, safe));
 }

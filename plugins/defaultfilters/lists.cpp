@@ -261,9 +261,16 @@ QVariant JoinFilter::applyFilter(const QVariant &input, const QVariant &argument
     QVarLengthArray<QString, 8> pieces;
     qsizetype size = 0;
     for (qsizetype i = 0; i < list.size(); ++i) {
-        const SafeString item = itemText(list.at(i));
-        QString piece = autoescape ? QString(conditionalEscape(item).string()) : QString(item.string());
-        safe = safe && (autoescape || item.isSafe());
+        QString piece;
+        bool itemSafe = false;
+        if (const QString *held = heldText(list.at(i), &itemSafe)) {
+            piece = autoescape && !itemSafe ? QString(escape(*held).string()) : *held;
+        } else {
+            const SafeString item = itemText(list.at(i));
+            itemSafe = item.isSafe();
+            piece = autoescape ? QString(conditionalEscape(item).string()) : QString(item.string());
+        }
+        safe = safe && (autoescape || itemSafe);
         size += (i ? separator.string().size() : 0) + piece.size();
         // A long list joins into text of any size: checked as it grows.
         RenderLimits::checkTextSize(size);

@@ -19,28 +19,35 @@ class Choices
 {
 public:
     Choices(const QVariant &argument, const QString &fallback)
-        : m_text(argument.isValid() ? getSafeString(argument) : SafeString(fallback, SafeString::Safe))
-        , m_size(QStringView(text()).count(u',') + 1)
     {
+        if (!argument.isValid()) {
+            m_text = fallback;
+        } else if (const QString *held = heldText(argument, &m_safe)) {
+            m_text = *held;
+        } else {
+            const SafeString text = getSafeString(argument);
+            m_text = text.string();
+            m_safe = text.isSafe();
+        }
+        m_size = QStringView(m_text).count(u',') + 1;
     }
 
     qsizetype size() const { return m_size; }
 
     SafeString at(qsizetype i) const
     {
-        const QStringView all(text());
+        const QStringView all(m_text);
         qsizetype start = 0;
         for (; i > 0; --i)
             start = all.indexOf(u',', start) + 1;
         const qsizetype end = all.indexOf(u',', start);
-        return withSafetyOf(all.mid(start, end < 0 ? -1 : end - start).toString(), m_text);
+        return SafeString(all.mid(start, end < 0 ? -1 : end - start).toString(), m_safe);
     }
 
 private:
-    const QString &text() const { return m_text.string(); }
-
-    const SafeString m_text;
-    const qsizetype m_size;
+    QString m_text;
+    bool m_safe = true;
+    qsizetype m_size = 0;
 };
 
 } // namespace

@@ -509,6 +509,8 @@ void TestDefaultFilters::logic_data()
     row("yesno with two words, missing", "{{ nothing|yesno:'on,off' }}", {}, "off");
     row("yesno custom", "{{ v|yesno:'<y>,<n>,?' }}", {{"v", 1}}, "<y>");
     row("yesno words from a variable are escaped", "{{ v|yesno:w }}", {{"v", 1}, {"w", "<y>,<n>"}}, "&lt;y&gt;");
+    row("yesno words from a variable's member are escaped", "{{ v|yesno:o.w }}",
+        {{"v", 0}, {"o", QVariantHash{{"w", "<y>,<n>"}}}}, "&lt;n&gt;");
     row("yesno with one word", "{{ v|yesno:'yes' }}", {{"v", "in"}}, "in");
     row("yesno empty words", "[{{ v|yesno:',n' }}][{{ f|yesno:'y,,m' }}][{{ nothing|yesno:'y,n,' }}]",
         {{"v", 1}, {"f", 0}}, "[][][]");

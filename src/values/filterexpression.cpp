@@ -229,18 +229,16 @@ const QVariant &noArgument()
 // text) as they resolved.
 QVariant prepareArgument(const QVariant &resolved, bool constant)
 {
-    if (!resolved.isValid())
-        return resolved;
-    SafeString s;
     const int type = typeIdOf(resolved);
-    if (type == safeStringTypeId())
-        s = resolved.value<SafeString>();
-    else if (type == QMetaType::QString)
-        s = SafeString(resolved.toString(), SafeString::NotSafe);
-    if (constant)
-        s.setSafety(SafeString::Safe);
+    if (type != safeStringTypeId() && type != QMetaType::QString)
+        return resolved;
+    SafeString s = type == safeStringTypeId() ? *static_cast<const SafeString *>(resolved.constData())
+                                              : SafeString(*static_cast<const QString *>(resolved.constData()),
+                                                           SafeString::NotSafe);
     if (s.string().isEmpty())
         return resolved;
+    if (constant)
+        s.setSafety(SafeString::Safe);
     return QVariant::fromValue(s);
 }
 
@@ -387,7 +385,9 @@ QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c, 
         if (!constant) {
             const VariablePrivate *argumentVariable = VariablePrivate::get(application.argument);
             if (argumentVariable->m_valid)
-                resolvedArgument = prepareArgument(argumentVariable->resolve(c), application.argument.isConstant());
+                resolvedArgument = prepareArgument(argumentVariable->resolve(c),
+                                                   argumentVariable->m_lookups.isEmpty()
+                                                       && !argumentVariable->m_value.isNull());
         }
         const QVariant &argument =
             constant ? application.constantArgument : resolvedArgument ? *resolvedArgument : noArgument();

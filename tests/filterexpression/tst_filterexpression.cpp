@@ -255,6 +255,8 @@ void TestFilterExpression::arguments_data()
     QTest::newRow("int literal") << "x|arg:3" << "int:3";
     QTest::newRow("looked-up string is not safe") << "x|arg:s" << "Quillet::SafeString:notsafe:v";
     QTest::newRow("looked-up int") << "x|arg:n" << "int:7";
+    QTest::newRow("localized literal is safe") << "x|arg:_(\"lit\")" << "Quillet::SafeString:safe:lit";
+    QTest::newRow("localized lookup is not safe") << "x|arg:_(s)" << "Quillet::SafeString:notsafe:v";
     QTest::newRow("empty string keeps its type") << "x|arg:e" << "Quillet::SafeString:notsafe:";
     QTest::newRow("missing name") << "x|arg:nosuch" << "invalid";
 }

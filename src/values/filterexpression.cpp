@@ -416,7 +416,7 @@ QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c, 
         if (type == safeStringTypeId()) {
             // Re-wrapped only when a mark changes: an unchanged SafeString is already what re-wrapping gives.
             const SafeString *returned = static_cast<const SafeString *>(value.constData());
-            const bool makeSafe = filter->isSafe() && beforeSafe;
+            const bool makeSafe = beforeSafe && filter->isSafe();
             if ((makeSafe && !returned->isSafe())
                 || (!makeSafe && beforeNeedsEscape && !returned->isSafe() && !returned->needsEscape())) {
                 SafeString result = *returned;
@@ -427,7 +427,7 @@ QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c, 
                 value = QVariant::fromValue(result);
             }
         } else if (type == QMetaType::QString) {
-            const bool makeSafe = filter->isSafe() && beforeSafe;
+            const bool makeSafe = beforeSafe && filter->isSafe();
             // Text that carries no mark is the unsafe SafeString it would become, both when it is written at
             // once and for a next filter that reads a QString as such: it stays the QString it is.
             if (!makeSafe && !beforeNeedsEscape

@@ -257,7 +257,7 @@ QVariant JoinFilter::applyFilter(const QVariant &input, const QVariant &argument
     // Escaped pieces are trusted; without auto-escaping the result is only as
     // trusted as its least trusted piece.
     bool safe = autoescape || separator.isSafe() || list.size() < 2;
-    // The pieces first, so that the result is made in one allocation of its size.
+    // The pieces first, so that the result is written into one allocation of its size.
     QVarLengthArray<QString, 8> pieces;
     qsizetype size = 0;
     for (qsizetype i = 0; i < list.size(); ++i) {
@@ -276,12 +276,13 @@ QVariant JoinFilter::applyFilter(const QVariant &input, const QVariant &argument
         RenderLimits::checkTextSize(size);
         pieces.append(std::move(piece));
     }
-    QString out;
-    out.reserve(size);
+    QString out(size, Qt::Uninitialized);
+    QChar *o = out.data();
+    const QString &between = separator.string();
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         if (i)
-            out.append(separator.string());
-        out.append(pieces.at(i));
+            o = std::copy(between.cbegin(), between.cend(), o);
+        o = std::copy(pieces.at(i).cbegin(), pieces.at(i).cend(), o);
     }
     return toVariant(SafeString(out, safe));
 }

@@ -80,9 +80,8 @@ QVariant CapFirstFilter::applyFilter(const QVariant &input, const QVariant &, bo
         return text;
     const qsizetype first = codePointOffset(text, 1);
     const QString head = text.left(first).toUpper();
-    QString out;
-    out.reserve(head.size() + text.size() - first);
-    out.append(head).append(QStringView(text).mid(first));
+    QString out(head.size() + text.size() - first, Qt::Uninitialized);
+    std::copy(text.cbegin() + first, text.cend(), std::copy(head.cbegin(), head.cend(), out.data()));
     return out;
 }
 

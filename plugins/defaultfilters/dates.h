@@ -2,34 +2,34 @@
 #ifndef QUILLET_DEFAULTFILTERS_DATES_H
 #define QUILLET_DEFAULTFILTERS_DATES_H
 
-#include <quillet/filter.h>
+#include "standardfilter.h"
 
 namespace Quillet
 {
 
 // {{ d|date:"yyyy-MM-dd" }}
-class DateFilter : public Filter
+class DateFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
 };
 
 // {{ t|time:"HH:mm" }}
-class TimeFilter : public Filter
+class TimeFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
 };
 
 // {{ d|timesince }} / {{ d|timesince:other }}: how long before now (or the argument) d was
-class TimeSinceFilter : public Filter
+class TimeSinceFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
 };
 
 // {{ d|timeuntil }} / {{ d|timeuntil:other }}: how long after now (or the argument) d is
-class TimeUntilFilter : public Filter
+class TimeUntilFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;

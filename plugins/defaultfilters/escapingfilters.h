@@ -2,13 +2,13 @@
 #ifndef QUILLET_DEFAULTFILTERS_ESCAPINGFILTERS_H
 #define QUILLET_DEFAULTFILTERS_ESCAPINGFILTERS_H
 
-#include <quillet/filter.h>
+#include "standardfilter.h"
 
 namespace Quillet
 {
 
 // {{ s|escape }}: flagged for escaping when written
-class EscapeFilter : public Filter
+class EscapeFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -16,7 +16,7 @@ public:
 };
 
 // {{ s|force_escape }}: escaped at once, so later filters see the entities
-class ForceEscapeFilter : public Filter
+class ForceEscapeFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -24,7 +24,7 @@ public:
 };
 
 // {{ s|safe }}
-class SafeFilter : public Filter
+class SafeFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -32,7 +32,7 @@ public:
 };
 
 // {{ list|safeseq }}: every item marked safe
-class SafeSeqFilter : public Filter
+class SafeSeqFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -40,7 +40,7 @@ public:
 };
 
 // {{ list|escapeseq }}: every item escaped now and marked safe, for joining with auto-escaping off
-class EscapeSeqFilter : public Filter
+class EscapeSeqFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;

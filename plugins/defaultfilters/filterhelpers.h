@@ -36,9 +36,29 @@ inline bool isString(const QVariant &v)
     return isSafeString(v);
 }
 
+/// The text of a QString or SafeString value where the variant holds it, @p safe set to its safety mark; null
+/// for any other value. Text is what most filters read, and reading it there makes no SafeString copy.
+inline const QString *heldText(const QVariant &v, bool *safe)
+{
+    const int type = v.data_ptr().typeId();
+    if (type == QMetaType::QString) {
+        *safe = false;
+        return static_cast<const QString *>(v.constData());
+    }
+    if (type == qMetaTypeId<SafeString>()) {
+        const SafeString *held = static_cast<const SafeString *>(v.constData());
+        *safe = held->isSafe();
+        return &held->string();
+    }
+    return nullptr;
+}
+
 /// The value's text, whatever its marks.
 inline QString textOf(const QVariant &v)
 {
+    bool safe;
+    if (const QString *text = heldText(v, &safe))
+        return *text;
     return getSafeString(v).string();
 }
 

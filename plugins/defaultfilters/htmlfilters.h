@@ -2,14 +2,14 @@
 #ifndef QUILLET_DEFAULTFILTERS_HTMLFILTERS_H
 #define QUILLET_DEFAULTFILTERS_HTMLFILTERS_H
 
-#include <quillet/filter.h>
+#include "standardfilter.h"
 
 namespace Quillet
 {
 
 // {{ s|urlize }} and {{ s|urlizetrunc:N }}: web addresses and e-mail addresses as links, the link text cut to N
 // characters for urlizetrunc; the rest of the text escaped when auto-escaping is on
-class UrlizeFilter : public Filter
+class UrlizeFilter : public StandardFilter
 {
 public:
     explicit UrlizeFilter(bool truncating = false)
@@ -24,7 +24,7 @@ private:
 };
 
 // {{ html|truncatechars_html:N }}: at most N characters of text, tags kept whole and left open ones closed
-class TruncateCharsHtmlFilter : public Filter
+class TruncateCharsHtmlFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -32,7 +32,7 @@ public:
 };
 
 // {{ html|truncatewords_html:N }}: the first N words and " …", tags kept whole and left open ones closed
-class TruncateWordsHtmlFilter : public Filter
+class TruncateWordsHtmlFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;

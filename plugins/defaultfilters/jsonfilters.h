@@ -2,13 +2,13 @@
 #ifndef QUILLET_DEFAULTFILTERS_JSONFILTERS_H
 #define QUILLET_DEFAULTFILTERS_JSONFILTERS_H
 
-#include <quillet/filter.h>
+#include "standardfilter.h"
 
 namespace Quillet
 {
 
 // {{ v|json_script:"id" }}: the value as JSON in a <script type="application/json"> element
-class JsonScriptFilter : public Filter
+class JsonScriptFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -16,7 +16,7 @@ public:
 };
 
 // {{ v|tojson }}: the value as JSON text, safe in HTML text and inside <script>
-class ToJsonFilter : public Filter
+class ToJsonFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;

@@ -10,6 +10,7 @@
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
+#include <QtCore/QVarLengthArray>
 #include <QtCore/QtNumeric>
 
 #include <algorithm>
@@ -251,25 +252,37 @@ QVariant JoinFilter::applyFilter(const QVariant &input, const QVariant &argument
     QVariantList list;
     if (!sequenceItems(input, &list))
         return input;
-    SafeString separator = getSafeString(argument);
-    if (autoescape)
-        separator = conditionalEscape(separator);
+    const SafeString given = getSafeString(argument);
+    const SafeString separator = autoescape ? conditionalEscape(given) : given;
     // Escaped pieces are trusted; without auto-escaping the result is only as
     // trusted as its least trusted piece.
     bool safe = autoescape || separator.isSafe() || list.size() < 2;
-    QString out;
+    // The pieces first, so that the result is written into one allocation of its size.
+    QVarLengthArray<QString, 8> pieces;
+    qsizetype size = 0;
     for (qsizetype i = 0; i < list.size(); ++i) {
-        // A long list joins into text of any size: checked as it grows.
-        RenderLimits::checkTextSize(out.size());
-        if (i)
-            out.append(separator.string());
-        const SafeString item = itemText(list.at(i));
-        if (autoescape) {
-            out.append(conditionalEscape(item).string());
+        QString piece;
+        bool itemSafe = false;
+        if (const QString *held = heldText(list.at(i), &itemSafe)) {
+            piece = autoescape && !itemSafe ? QString(escape(*held).string()) : *held;
         } else {
-            out.append(item.string());
-            safe = safe && item.isSafe();
+            const SafeString item = itemText(list.at(i));
+            itemSafe = item.isSafe();
+            piece = autoescape ? QString(conditionalEscape(item).string()) : QString(item.string());
         }
+        safe = safe && (autoescape || itemSafe);
+        size += (i ? separator.string().size() : 0) + piece.size();
+        // A long list joins into text of any size: checked as it grows.
+        RenderLimits::checkTextSize(size);
+        pieces.append(std::move(piece));
+    }
+    QString out(size, Qt::Uninitialized);
+    QChar *o = out.data();
+    const QString &between = separator.string();
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i)
+            o = std::copy(between.cbegin(), between.cend(), o);
+        o = std::copy(pieces.at(i).cbegin(), pieces.at(i).cend(), o);
     }
     return toVariant(SafeString(out, safe));
 }

@@ -2,27 +2,27 @@
 #ifndef QUILLET_DEFAULTFILTERS_LISTS_H
 #define QUILLET_DEFAULTFILTERS_LISTS_H
 
-#include <quillet/filter.h>
+#include "standardfilter.h"
 
 namespace Quillet
 {
 
 // {{ list|first }}
-class FirstFilter : public Filter
+class FirstFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
 };
 
 // {{ list|last }}
-class LastFilter : public Filter
+class LastFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
 };
 
 // {{ list|join:", " }}: items and separator escaped when auto-escaping is on
-class JoinFilter : public Filter
+class JoinFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -30,7 +30,7 @@ public:
 };
 
 // {{ v|length }}: items of a list or mapping, characters of a text, else 0
-class LengthFilter : public Filter
+class LengthFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -38,21 +38,21 @@ public:
 };
 
 // {{ v|length_is:N }}
-class LengthIsFilter : public Filter
+class LengthIsFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
 };
 
 // {{ list|random }}
-class RandomFilter : public Filter
+class RandomFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
 };
 
 // {{ v|slice:"a:b" }}: a slice as in Python, negative indexes and a step allowed
-class SliceFilter : public Filter
+class SliceFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -60,7 +60,7 @@ public:
 };
 
 // {{ list|unordered_list }}: nested lists as nested <li> and <ul>
-class UnorderedListFilter : public Filter
+class UnorderedListFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -68,7 +68,7 @@ public:
 };
 
 // {{ list|dictsort:"key" }} and dictsortreversed: items sorted by an attribute
-class DictSortFilter : public Filter
+class DictSortFilter : public StandardFilter
 {
 public:
     explicit DictSortFilter(bool reversed = false)
@@ -83,21 +83,21 @@ private:
 
 // {{ v|reverse }}: the items of a list, or the characters of a text, in reverse order; not safe, since
 // reversed markup is other markup
-class ReverseFilter : public Filter
+class ReverseFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
 };
 
 // {{ list|sum }}: the sum of the numbers in a list
-class SumFilter : public Filter
+class SumFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
 };
 
 // {{ list|unique }}: the items without repeats, each where it first appears
-class UniqueFilter : public Filter
+class UniqueFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;

@@ -3,7 +3,6 @@
 
 #include "filterhelpers.h"
 
-#include <QtCore/QStringList>
 
 #include <cmath>
 #include <optional>
@@ -14,24 +13,41 @@ using namespace Quillet::FilterHelpers;
 namespace
 {
 
-// The argument's words split at commas, each a view of the argument's text; only the word a filter picks is
-// made a string of its own. It keeps the argument's mark, so a literal in the template stays trusted and a
-// variable's text does not.
+// The argument's words, separated by commas; only the word a filter picks is made a string of its own. It keeps
+// the argument's mark, so a literal in the template stays trusted and a variable's text does not.
 class Choices
 {
 public:
     Choices(const QVariant &argument, const QString &fallback)
-        : m_text(argument.isValid() ? getSafeString(argument) : SafeString(fallback, SafeString::Safe))
-        , m_words(QStringView(static_cast<const QString &>(m_text.string())).split(u','))
     {
+        if (!argument.isValid()) {
+            m_text = fallback;
+        } else if (const QString *held = heldText(argument, &m_safe)) {
+            m_text = *held;
+        } else {
+            const SafeString text = getSafeString(argument);
+            m_text = text.string();
+            m_safe = text.isSafe();
+        }
+        m_size = QStringView(m_text).count(u',') + 1;
     }
 
-    qsizetype size() const { return m_words.size(); }
-    SafeString at(qsizetype i) const { return withSafetyOf(m_words.at(i).toString(), m_text); }
+    qsizetype size() const { return m_size; }
+
+    SafeString at(qsizetype i) const
+    {
+        const QStringView all(m_text);
+        qsizetype start = 0;
+        for (; i > 0; --i)
+            start = all.indexOf(u',', start) + 1;
+        const qsizetype end = all.indexOf(u',', start);
+        return SafeString(all.mid(start, end < 0 ? -1 : end - start).toString(), m_safe);
+    }
 
 private:
-    const SafeString m_text;
-    const QList<QStringView> m_words;
+    QString m_text;
+    bool m_safe = true;
+    qsizetype m_size = 0;
 };
 
 } // namespace
@@ -80,7 +96,7 @@ QVariant YesNoFilter::applyFilter(const QVariant &input, const QVariant &argumen
 
 QVariant PluralizeFilter::applyFilter(const QVariant &input, const QVariant &argument, bool) const
 {
-    // No argument is the ending "s" alone; that plain form is common in loops, so it is split once.
+    // No argument is the ending "s" alone; that plain form is common in loops, so it is made once.
     static const Choices plainEnding(QVariant(), QStringLiteral("s"));
     std::optional<Choices> given;
     if (argument.isValid())

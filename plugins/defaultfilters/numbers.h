@@ -2,20 +2,20 @@
 #ifndef QUILLET_DEFAULTFILTERS_NUMBERS_H
 #define QUILLET_DEFAULTFILTERS_NUMBERS_H
 
-#include <quillet/filter.h>
+#include "standardfilter.h"
 
 namespace Quillet
 {
 
 // {{ v|add:N }}: integers, numbers, lists or strings
-class AddFilter : public Filter
+class AddFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
 };
 
 // {{ x|floatformat }} / {{ x|floatformat:N }}
-class FloatFormatFilter : public Filter
+class FloatFormatFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -23,7 +23,7 @@ public:
 };
 
 // {{ n|get_digit:N }}: the N-th digit from the right
-class GetDigitFilter : public Filter
+class GetDigitFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -31,7 +31,7 @@ public:
 };
 
 // {{ bytes|filesizeformat }}: "1.5 KB", "1 byte"
-class FileSizeFormatFilter : public Filter
+class FileSizeFormatFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;

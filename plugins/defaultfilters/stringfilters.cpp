@@ -79,26 +79,30 @@ QVariant CapFirstFilter::applyFilter(const QVariant &input, const QVariant &, bo
     if (text.isEmpty())
         return text;
     const qsizetype first = codePointOffset(text, 1);
-    return text.left(first).toUpper() + text.mid(first);
+    const QString head = text.left(first).toUpper();
+    QString out(head.size() + text.size() - first, Qt::Uninitialized);
+    std::copy(text.cbegin() + first, text.cend(), std::copy(head.cbegin(), head.cend(), out.data()));
+    return out;
 }
 
 QVariant TitleFilter::applyFilter(const QVariant &input, const QVariant &, bool) const
 {
     const QString text = textOf(input);
-    QString out;
-    out.reserve(text.size());
+    // Each character becomes one, so the result is written into place.
+    QString out(text.size(), Qt::Uninitialized);
+    QChar *o = out.data();
     bool inWord = false;
     QChar previous;
     for (const QChar c : text) {
         if (c.isLetter()) {
-            out.append(inWord ? c.toLower() : c.toUpper());
+            *o++ = inWord ? c.toLower() : c.toUpper();
             inWord = true;
         } else if (c.isDigit()) {
             // "1st", not "1St"
-            out.append(c);
+            *o++ = c;
             inWord = true;
         } else {
-            out.append(c);
+            *o++ = c;
             // "they're", not "They'Re"
             inWord = c == QLatin1Char('\'') && previous.isLetter();
         }

@@ -2,20 +2,20 @@
 #ifndef QUILLET_DEFAULTFILTERS_STRINGFILTERS_H
 #define QUILLET_DEFAULTFILTERS_STRINGFILTERS_H
 
-#include <quillet/filter.h>
+#include "standardfilter.h"
 
 namespace Quillet
 {
 
 // {{ s|upper }}: not safe, since upper-casing breaks named entities such as &eacute;
-class UpperFilter : public Filter
+class UpperFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
 };
 
 // {{ s|lower }}
-class LowerFilter : public Filter
+class LowerFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -23,7 +23,7 @@ public:
 };
 
 // {{ s|capfirst }}: the first character in upper case
-class CapFirstFilter : public Filter
+class CapFirstFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -31,7 +31,7 @@ public:
 };
 
 // {{ s|title }}: every word capitalised, the rest lower case; not safe (entities)
-class TitleFilter : public Filter
+class TitleFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -39,14 +39,14 @@ public:
 
 // {{ s|cut:" " }}: every occurrence of the argument removed; the filter keeps the input's mark itself, since
 // cutting a ";" can break entities
-class CutFilter : public Filter
+class CutFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
 };
 
 // {{ s|addslashes }}: a backslash before every backslash and quote
-class AddSlashesFilter : public Filter
+class AddSlashesFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -54,7 +54,7 @@ public:
 };
 
 // {{ s|center:N }}
-class CenterFilter : public Filter
+class CenterFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -62,7 +62,7 @@ public:
 };
 
 // {{ s|ljust:N }}
-class LJustFilter : public Filter
+class LJustFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -70,7 +70,7 @@ public:
 };
 
 // {{ s|rjust:N }}
-class RJustFilter : public Filter
+class RJustFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -78,14 +78,14 @@ public:
 };
 
 // {{ s|escapejs }}: text made safe for a JavaScript string literal
-class EscapeJsFilter : public Filter
+class EscapeJsFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
 };
 
 // {{ s|linebreaks }}: paragraphs in <p>, single newlines as <br />
-class LineBreaksFilter : public Filter
+class LineBreaksFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -93,7 +93,7 @@ public:
 };
 
 // {{ s|linebreaksbr }}: newlines as <br />
-class LineBreaksBrFilter : public Filter
+class LineBreaksBrFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -101,7 +101,7 @@ public:
 };
 
 // {{ s|linenumbers }}: every line prefixed with its number
-class LineNumbersFilter : public Filter
+class LineNumbersFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -109,14 +109,14 @@ public:
 };
 
 // {{ s|make_list }}: the characters of the text as a list
-class MakeListFilter : public Filter
+class MakeListFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
 };
 
 // {{ s|slugify }}: lower-case ASCII letters, digits, underscores and hyphens
-class SlugifyFilter : public Filter
+class SlugifyFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -124,7 +124,7 @@ public:
 };
 
 // {{ s|striptags }}: every <...> tag removed
-class StripTagsFilter : public Filter
+class StripTagsFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -132,7 +132,7 @@ public:
 };
 
 // {{ s|removetags:"b i" }}: the opening and closing tags of the named elements removed
-class RemoveTagsFilter : public Filter
+class RemoveTagsFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -140,7 +140,7 @@ public:
 };
 
 // {{ s|truncatechars:N }}: at most N characters, the last an ellipsis when cut
-class TruncateCharsFilter : public Filter
+class TruncateCharsFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -148,7 +148,7 @@ public:
 };
 
 // {{ s|truncatewords:N }}: the first N words and " …" when cut
-class TruncateWordsFilter : public Filter
+class TruncateWordsFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -156,14 +156,14 @@ public:
 };
 
 // {{ s|wordcount }}
-class WordCountFilter : public Filter
+class WordCountFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
 };
 
 // {{ s|wordwrap:N }}: lines broken at spaces to at most N characters where the words allow
-class WordWrapFilter : public Filter
+class WordWrapFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -171,7 +171,7 @@ public:
 };
 
 // {{ s|urlencode }} / {{ s|urlencode:"/:" }}: percent-encoding; the argument lists characters left alone
-class UrlEncodeFilter : public Filter
+class UrlEncodeFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -179,14 +179,14 @@ public:
 
 // {{ v|stringformat:"%05.1f" }}: one printf-style conversion of a safe subset; not safe because
 // the format may come from a variable (the filter marks its result itself)
-class StringFormatFilter : public Filter
+class StringFormatFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
 };
 
 // {{ s|iriencode }}: characters that may not appear in a URL percent-encoded, the URL's own syntax left alone
-class IriEncodeFilter : public Filter
+class IriEncodeFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -194,21 +194,21 @@ public:
 };
 
 // {{ s|phone2numeric }}: letters as the digits of a telephone keypad; not safe, since it rewrites entity names
-class Phone2NumericFilter : public Filter
+class Phone2NumericFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
 };
 
 // {{ s|split:"," }}: the text cut into a list at every separator, or at white space without one
-class SplitFilter : public Filter
+class SplitFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
 };
 
 // {{ s|trim }}: white space removed from both ends
-class TrimFilter : public Filter
+class TrimFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;
@@ -217,7 +217,7 @@ public:
 
 // {{ s|replace:"old,new" }}: every occurrence replaced; the filter marks its result itself, since the new text
 // comes from the argument
-class ReplaceFilter : public Filter
+class ReplaceFilter : public StandardFilter
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const override;

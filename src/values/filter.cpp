@@ -30,6 +30,11 @@ bool Filter::isSafe() const
     return false;
 }
 
+bool Filter::takesPlainText() const
+{
+    return false;
+}
+
 void Filter::setStream(OutputStream *stream)
 {
     m_stream = stream;

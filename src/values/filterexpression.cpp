@@ -20,6 +20,7 @@
 #include <QtCore/QRegularExpression>
 
 #include <memory>
+#include <optional>
 
 using namespace Quillet;
 
@@ -227,23 +228,28 @@ Exception missingArgumentError(const QString &filterName)
     return Exception(EmptyVariableError, QStringLiteral("Missing argument to filter: %1").arg(filterName));
 }
 
+// What a filter without an argument is handed.
+const QVariant &noArgument()
+{
+    static const QVariant none;
+    return none;
+}
+
 // The argument as filters receive it: text as a SafeString, marked safe when
 // it was written as a literal; other values (numbers, lists, objects, empty
 // text) as they resolved.
 QVariant prepareArgument(const QVariant &resolved, bool constant)
 {
-    if (!resolved.isValid())
-        return resolved;
-    SafeString s;
     const int type = typeIdOf(resolved);
-    if (type == safeStringTypeId())
-        s = resolved.value<SafeString>();
-    else if (type == QMetaType::QString)
-        s = SafeString(resolved.toString(), SafeString::NotSafe);
-    if (constant)
-        s.setSafety(SafeString::Safe);
+    if (type != safeStringTypeId() && type != QMetaType::QString)
+        return resolved;
+    SafeString s = type == safeStringTypeId() ? *static_cast<const SafeString *>(resolved.constData())
+                                              : SafeString(*static_cast<const QString *>(resolved.constData()),
+                                                           SafeString::NotSafe);
     if (s.string().isEmpty())
         return resolved;
+    if (constant)
+        s.setSafety(SafeString::Safe);
     return QVariant::fromValue(s);
 }
 
@@ -383,12 +389,19 @@ QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c, 
     for (const FilterApplication &application : d->m_filters) {
         const Filter *filter = application.filter.data();
 
-        // A literal argument is handed over as prepared, not copied per render.
-        QVariant resolvedArgument;
-        const bool constant = application.constantArgument.isValid();
-        if (!constant && application.argument.isValid())
-            resolvedArgument = prepareArgument(application.argument.resolve(c), application.argument.isConstant());
-        const QVariant &argument = constant ? application.constantArgument : resolvedArgument;
+        // A literal argument is handed over as prepared, not copied per render; without an argument the
+        // filter is handed an invalid one.
+        std::optional<QVariant> resolvedArgument;
+        const bool constant = holdsValue(application.constantArgument);
+        if (!constant) {
+            const VariablePrivate *argumentVariable = VariablePrivate::get(application.argument);
+            if (argumentVariable->m_valid)
+                resolvedArgument = prepareArgument(argumentVariable->resolve(c),
+                                                   argumentVariable->m_lookups.isEmpty()
+                                                       && !argumentVariable->m_value.isNull());
+        }
+        const QVariant &argument =
+            constant ? application.constantArgument : resolvedArgument ? *resolvedArgument : noArgument();
 
         // The marks of the input, read without converting it to text: only a
         // SafeString carries any (getSafeString of anything else is NotSafe,
@@ -401,7 +414,10 @@ QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c, 
             beforeNeedsEscape = before->needsEscape();
         }
 
-        value = filter->applyFilter(value, argument, autoEscape);
+        // Swapped in rather than assigned: the old value leaves with the result holder, and no emptied
+        // temporary is left to destroy.
+        QVariant result = filter->applyFilter(value, argument, autoEscape);
+        value.swap(result);
 
         int type = typeIdOf(value);
         if (changesAsTemplateValue(type)) {
@@ -411,7 +427,7 @@ QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c, 
         if (type == safeStringTypeId()) {
             // Re-wrapped only when a mark changes: an unchanged SafeString is already what re-wrapping gives.
             const SafeString *returned = static_cast<const SafeString *>(value.constData());
-            const bool makeSafe = filter->isSafe() && beforeSafe;
+            const bool makeSafe = beforeSafe && filter->isSafe();
             if ((makeSafe && !returned->isSafe())
                 || (!makeSafe && beforeNeedsEscape && !returned->isSafe() && !returned->needsEscape())) {
                 SafeString result = *returned;
@@ -422,14 +438,16 @@ QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c, 
                 value = QVariant::fromValue(result);
             }
         } else if (type == QMetaType::QString) {
-            // Text about to be written carries no mark when none is set: written, it is the unsafe SafeString
-            // it would become, without making one.
-            if (toWrite && &application == last && !(filter->isSafe() && beforeSafe) && !beforeNeedsEscape)
-                break;
+            const bool makeSafe = beforeSafe && filter->isSafe();
+            // Text that carries no mark is the unsafe SafeString it would become, both when it is written at
+            // once and for a next filter that reads a QString as such: it stays the QString it is.
+            if (!makeSafe && !beforeNeedsEscape
+                && (&application == last ? toWrite : (&application + 1)->filter->takesPlainText()))
+                continue;
             SafeString result = getSafeString(value);
-            if (filter->isSafe() && beforeSafe)
+            if (makeSafe)
                 result.setSafety(SafeString::Safe);
-            else if (beforeNeedsEscape && !result.isSafe())
+            else if (beforeNeedsEscape)
                 result.setNeedsEscape(true);
             value = QVariant::fromValue(result);
         }

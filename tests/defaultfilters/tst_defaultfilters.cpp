@@ -203,9 +203,12 @@ void TestDefaultFilters::text_data()
     row("upper of a number", "{{ 5|upper }}", {}, "5");
     row("upper of a list is empty", "{{ v|upper }}", {{"v", QVariantList{1, 2}}}, "");
     row("capfirst", "{{ v|capfirst }}", {{"v", u8("élan vital")}}, "Élan vital");
+    row("capfirst whose capital is longer", "{{ v|capfirst }}", {{"v", u8("ßig")}}, "SSig");
+    row("capfirst of a surrogate pair", "{{ v|capfirst }}", {{"v", u8("\U00010428x")}}, u8("\U00010400x"));
     row("capfirst of empty", "{{ v|capfirst }}", {{"v", ""}}, "");
     row("capfirst of missing", "{{ nothing|capfirst }}", {}, "");
     row("title", "{{ v|title }}", {{"v", "hello wORLD, they're 1st"}}, "Hello World, They&#39;re 1st");
+    row("title of empty", "[{{ v|title }}]", {{"v", ""}}, "[]");
     row("cut", "{{ v|cut:' ' }}", {{"v", "a b  c"}}, "abc");
     row("cut without argument", "{{ v|cut }}", {{"v", "a b"}}, "a b");
     row("cut keeps safe text safe", "{{ v|safe|cut:'x' }}", {{"v", "<b>x</b>"}}, "<b></b>");
@@ -506,7 +509,11 @@ void TestDefaultFilters::logic_data()
     row("yesno with two words, missing", "{{ nothing|yesno:'on,off' }}", {}, "off");
     row("yesno custom", "{{ v|yesno:'<y>,<n>,?' }}", {{"v", 1}}, "<y>");
     row("yesno words from a variable are escaped", "{{ v|yesno:w }}", {{"v", 1}, {"w", "<y>,<n>"}}, "&lt;y&gt;");
+    row("yesno words from a variable's member are escaped", "{{ v|yesno:o.w }}",
+        {{"v", 0}, {"o", QVariantHash{{"w", "<y>,<n>"}}}}, "&lt;n&gt;");
     row("yesno with one word", "{{ v|yesno:'yes' }}", {{"v", "in"}}, "in");
+    row("yesno empty words", "[{{ v|yesno:',n' }}][{{ f|yesno:'y,,m' }}][{{ nothing|yesno:'y,n,' }}]",
+        {{"v", 1}, {"f", 0}}, "[][][]");
     row("pluralize 1", "[{{ 1|pluralize }}]", {}, "[]");
     row("pluralize 0", "{{ 0|pluralize }}", {}, "s");
     row("pluralize 2", "{{ 2|pluralize }}", {}, "s");

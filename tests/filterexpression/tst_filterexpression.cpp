@@ -31,6 +31,8 @@ private Q_SLOTS:
     void marks();
     void arguments_data();
     void arguments();
+    void intermediateText_data();
+    void intermediateText();
     void resolveWritesUnescaped();
     void toListAndTruth();
     void copies();
@@ -260,6 +262,8 @@ void TestFilterExpression::arguments_data()
     QTest::newRow("int literal") << "x|arg:3" << "int:3";
     QTest::newRow("looked-up string is not safe") << "x|arg:s" << "Quillet::SafeString:notsafe:v";
     QTest::newRow("looked-up int") << "x|arg:n" << "int:7";
+    QTest::newRow("localized literal is safe") << "x|arg:_(\"lit\")" << "Quillet::SafeString:safe:lit";
+    QTest::newRow("localized lookup is not safe") << "x|arg:_(s)" << "Quillet::SafeString:notsafe:v";
     QTest::newRow("empty string keeps its type") << "x|arg:e" << "Quillet::SafeString:notsafe:";
     QTest::newRow("missing name") << "x|arg:nosuch" << "invalid";
 }
@@ -277,6 +281,36 @@ void TestFilterExpression::arguments()
     // Twice: a literal argument is prepared once and must not change.
     for (int i = 0; i < 2; ++i)
         QCOMPARE(getSafeString(fe.resolve(&c)).string(), described);
+}
+
+void TestFilterExpression::intermediateText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVariant>("input");
+    QTest::addColumn<QString>("described");
+
+    const QVariant plain = QVariant(QStringLiteral("a<"));
+    const QVariant safe = QVariant::fromValue(SafeString(QStringLiteral("a<"), true));
+    const QVariant flagged = QVariant::fromValue(markForEscaping(SafeString(QStringLiteral("a<"), false)));
+
+    // lower is not safe and returns a QString; upper is safe and returns a QString.
+    QTest::newRow("wrapped for a filter that does not take plain text")
+        << "x|lower|kind" << plain << "Quillet::SafeString:notsafe";
+    QTest::newRow("unmarked text reaches a plain-text filter as it is") << "x|lower|plainkind" << plain << "QString";
+    QTest::newRow("safe mark carried") << "x|upper|plainkind" << safe << "Quillet::SafeString:safe";
+    QTest::newRow("safe mark dropped by an unsafe filter") << "x|lower|plainkind" << safe << "QString";
+    QTest::newRow("escape flag carried") << "x|lower|plainkind" << flagged << "Quillet::SafeString:notsafe:flagged";
+}
+
+void TestFilterExpression::intermediateText()
+{
+    QFETCH(QString, text);
+    QFETCH(QVariant, input);
+    QFETCH(QString, described);
+
+    Context c;
+    c.insert(QStringLiteral("x"), input);
+    QCOMPARE(getSafeString(FilterExpression(text, m_parser).resolve(&c)).string(), described);
 }
 
 void TestFilterExpression::resolveWritesUnescaped()

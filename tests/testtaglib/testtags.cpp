@@ -322,6 +322,26 @@ public:
     }
 };
 
+// Describes its input: its type name, then for a SafeString ":safe" or ":notsafe", and ":flagged" when it needs
+// escaping. With @p Plain it reads a QString as unmarked text, so an earlier filter's text may reach it unwrapped.
+template<bool Plain>
+class InputKindFilter : public Filter
+{
+public:
+    QVariant applyFilter(const QVariant &input, const QVariant &, bool) const override
+    {
+        QString d = QString::fromLatin1(input.typeName());
+        if (input.userType() == qMetaTypeId<SafeString>()) {
+            const SafeString s = input.value<SafeString>();
+            d += s.isSafe() ? QStringLiteral(":safe") : QStringLiteral(":notsafe");
+            if (s.needsEscape())
+                d += QStringLiteral(":flagged");
+        }
+        return d;
+    }
+    bool takesPlainText() const override { return Plain; }
+};
+
 } // namespace TestTags
 
 using namespace TestTags;
@@ -360,6 +380,8 @@ public:
             {QStringLiteral("arg"), new ArgFilter},
             {QStringLiteral("safe"), new SafeFilter},
             {QStringLiteral("length"), new LengthFilter},
+            {QStringLiteral("kind"), new InputKindFilter<false>},
+            {QStringLiteral("plainkind"), new InputKindFilter<true>},
         };
     }
 };

@@ -55,6 +55,24 @@ bool mayBeNumber(const QString &text)
     return true;
 }
 
+// The value stored under @p key in @p map, or null. The objects of JSON data hold a few keys, mostly of
+// different lengths: walking them in order with an equality test that refuses another length without a call
+// costs half of the tree's descent, which orders the text at every level and once more at the end. Views
+// compare through Qt's equality of text, which is cheaper than the ordering QString's == goes through.
+const QVariant *findInMap(const QVariantMap &map, const QString &key)
+{
+    constexpr qsizetype maxScanned = 8;
+    if (map.size() <= maxScanned) {
+        for (auto it = map.cbegin(), end = map.cend(); it != end; ++it) {
+            if (QStringView(it.key()) == QStringView(key))
+                return &it.value();
+        }
+        return nullptr;
+    }
+    const auto it = map.constFind(key);
+    return it == map.cend() ? nullptr : &it.value();
+}
+
 } // namespace
 
 void VariablePrivate::parse(const QString &var)
@@ -251,10 +269,7 @@ const QVariant *stepNames(const QVariant *current, const NamePath &path, qsizety
             if (it != hash.cend())
                 inPlace = &it.value();
         } else if (type == QMetaType::QVariantMap) {
-            const auto &map = *static_cast<const QVariantMap *>(current->constData());
-            const auto it = map.constFind(key);
-            if (it != map.cend())
-                inPlace = &it.value();
+            inPlace = findInMap(*static_cast<const QVariantMap *>(current->constData()), key);
         }
         if (inPlace) {
             if (!inPlace->isValid())

@@ -32,7 +32,8 @@ public:
     {
     }
 
-    // The value stored under @p name, or null.
+    // The value stored under @p name, or null. Names compare as views: Qt's equality of text, not the ordering
+    // QString's == calls.
     const QVariant *find(const QString &name) const
     {
         if (m_hashed) {
@@ -40,7 +41,7 @@ public:
             return it == m_hash.cend() ? nullptr : &it.value();
         }
         for (int i = 0; i < m_count; ++i) {
-            if (m_small[i].first == name)
+            if (QStringView(m_small[i].first) == QStringView(name))
                 return &m_small[i].second;
         }
         return nullptr;

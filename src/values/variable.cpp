@@ -272,7 +272,7 @@ const QVariant *stepNames(const QVariant *current, const NamePath &path, qsizety
             inPlace = findInMap(*static_cast<const QVariantMap *>(current->constData()), key);
         }
         if (inPlace) {
-            if (!inPlace->isValid())
+            if (!holdsValue(*inPlace))
                 return nullptr;
             current = inPlace;
             continue;

@@ -37,7 +37,7 @@ void ContextScope::store(const QString &name, const QVariant &value)
 {
     if (!m_hashed) {
         for (int i = 0; i < m_count; ++i) {
-            if (QStringView(m_small[i].first) == QStringView(name)) {
+            if (m_small[i].first == name) {
                 m_small[i].second = value;
                 return;
             }

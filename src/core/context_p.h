@@ -32,8 +32,7 @@ public:
     {
     }
 
-    // The value stored under @p name, or null. Names compare as views: Qt's equality of text, not the ordering
-    // QString's == calls.
+    // The value stored under @p name, or null.
     const QVariant *find(const QString &name) const
     {
         if (m_hashed) {
@@ -41,7 +40,7 @@ public:
             return it == m_hash.cend() ? nullptr : &it.value();
         }
         for (int i = 0; i < m_count; ++i) {
-            if (QStringView(m_small[i].first) == QStringView(name))
+            if (sameText(m_small[i].first, name))
                 return &m_small[i].second;
         }
         return nullptr;

@@ -56,15 +56,14 @@ bool mayBeNumber(const QString &text)
 }
 
 // The value stored under @p key in @p map, or null. The objects of JSON data hold a few keys, mostly of
-// different lengths: walking them in order with an equality test that refuses another length without a call
-// costs half of the tree's descent, which orders the text at every level and once more at the end. Views
-// compare through Qt's equality of text, which is cheaper than the ordering QString's == goes through.
+// different lengths: walking them in order with a test that refuses another length at once costs half of the
+// tree's descent, which orders the text at every level and once more at the end.
 const QVariant *findInMap(const QVariantMap &map, const QString &key)
 {
     constexpr qsizetype maxScanned = 8;
     if (map.size() <= maxScanned) {
         for (auto it = map.cbegin(), end = map.cend(); it != end; ++it) {
-            if (QStringView(it.key()) == QStringView(key))
+            if (sameText(it.key(), key))
                 return &it.value();
         }
         return nullptr;

@@ -220,38 +220,10 @@ bool Variable::isTrue(Context *c) const
     return variantIsTrue(*found);
 }
 
-const QVariant *VariablePrivate::locate(Context *c, std::optional<QVariant> *holder, bool *fromScope) const
+namespace
 {
-    *fromScope = false;
-    if (m_lookups.isEmpty())
-        return &m_value;
-    if (m_qtNamespace) {
-        if (!m_value.isValid())
-            return nullptr;
-        return stepNames(&m_value, path(), 2, holder);
-    }
-    return locateNames(c, path(), holder, fromScope);
-}
 
-const QVariant *locateNames(Context *c, const NamePath &path, std::optional<QVariant> *holder, bool *fromScope)
-{
-    // A null context holds no names.
-    const QVariant *current = c ? ContextPrivate::get(c)->find(path.names[0]) : nullptr;
-    if (path.size == 1) {
-        // A name no scope holds resolves to an invalid value, which is still localized.
-        static const QVariant invalid;
-        *fromScope = current != nullptr;
-        return current ? current : &invalid;
-    }
-    *fromScope = false;
-    if (!current)
-        return nullptr;
-    // The steps start from what the context's lookup() gives, which is a SafeString for a QString.
-    if (typeIdOf(*current) == QMetaType::QString)
-        current = &holder->emplace(ContextPrivate::handedOut(*current));
-    return stepNames(current, path, 1, holder);
-}
-
+// Steps from @p current through the names of @p path from @p next on; null when a step finds nothing.
 const QVariant *stepNames(const QVariant *current, const NamePath &path, qsizetype next,
                           std::optional<QVariant> *holder)
 {
@@ -290,6 +262,42 @@ const QVariant *stepNames(const QVariant *current, const NamePath &path, qsizety
         current = &holder->emplace(std::move(converted));
     }
     return current;
+}
+
+// Where the value of @p path is, without copying it out: the first name is looked up in the context's
+// scopes, the others step into the value found so far (see VariablePrivate::locate()).
+const QVariant *locateNames(Context *c, const NamePath &path, std::optional<QVariant> *holder, bool *fromScope)
+{
+    // A null context holds no names.
+    const QVariant *current = c ? ContextPrivate::get(c)->find(path.names[0]) : nullptr;
+    if (path.size == 1) {
+        // A name no scope holds resolves to an invalid value, which is still localized.
+        static const QVariant invalid;
+        *fromScope = current != nullptr;
+        return current ? current : &invalid;
+    }
+    *fromScope = false;
+    if (!current)
+        return nullptr;
+    // The steps start from what the context's lookup() gives, which is a SafeString for a QString.
+    if (typeIdOf(*current) == QMetaType::QString)
+        current = &holder->emplace(ContextPrivate::handedOut(*current));
+    return stepNames(current, path, 1, holder);
+}
+
+} // namespace
+
+const QVariant *VariablePrivate::locate(Context *c, std::optional<QVariant> *holder, bool *fromScope) const
+{
+    *fromScope = false;
+    if (m_lookups.isEmpty())
+        return &m_value;
+    if (m_qtNamespace) {
+        if (!m_value.isValid())
+            return nullptr;
+        return stepNames(&m_value, path(), 2, holder);
+    }
+    return locateNames(c, path(), holder, fromScope);
 }
 
 QVariant locatedValue(const QVariant *found, bool fromScope, std::optional<QVariant> &holder)

@@ -40,7 +40,7 @@ public:
             return it == m_hash.cend() ? nullptr : &it.value();
         }
         for (int i = 0; i < m_count; ++i) {
-            if (m_small[i].first == name)
+            if (sameText(m_small[i].first, name))
                 return &m_small[i].second;
         }
         return nullptr;

@@ -220,7 +220,9 @@ namespace
 // would allow some 16,000 levels; this bound keeps a render well inside a
 // small thread stack (also under AddressSanitizer).
 constexpr int maxRenderDepth = 1024;
-thread_local int renderDepth = 0;
+// Counted by every node list, so of the initial-exec model like the render's budget pointer: one load instead of
+// a call into the dynamic loader.
+thread_local int renderDepth __attribute__((tls_model("initial-exec"))) = 0;
 
 struct RenderDepthScope {
     RenderDepthScope()

@@ -55,6 +55,23 @@ bool mayBeNumber(const QString &text)
     return true;
 }
 
+// The value stored under @p key in @p map, or null. The objects of JSON data hold a few keys, mostly of
+// different lengths: walking them in order with a test that refuses another length at once costs half of the
+// tree's descent, which orders the text at every level and once more at the end.
+const QVariant *findInMap(const QVariantMap &map, const QString &key)
+{
+    constexpr qsizetype maxScanned = 8;
+    if (map.size() <= maxScanned) {
+        for (auto it = map.cbegin(), end = map.cend(); it != end; ++it) {
+            if (sameText(it.key(), key))
+                return &it.value();
+        }
+        return nullptr;
+    }
+    const auto it = map.constFind(key);
+    return it == map.cend() ? nullptr : &it.value();
+}
+
 } // namespace
 
 void VariablePrivate::parse(const QString &var)
@@ -203,19 +220,52 @@ bool Variable::isTrue(Context *c) const
     return variantIsTrue(*found);
 }
 
-const QVariant *VariablePrivate::locate(Context *c, std::optional<QVariant> *holder, bool *fromScope) const
+namespace
 {
-    *fromScope = false;
-    if (m_lookups.isEmpty())
-        return &m_value;
-    if (m_qtNamespace) {
-        if (!m_value.isValid())
+
+// Steps from @p current through the names of @p path from @p next on; null when a step finds nothing.
+const QVariant *stepNames(const QVariant *current, const NamePath &path, qsizetype next,
+                          std::optional<QVariant> *holder)
+{
+    // A key found in a hash or map is stepped into in place: the container stays owned by the context (or by
+    // `holder`, or by a container they hold), and nothing is copied on the way. A value made by a step
+    // replaces the holder's only after the step, which may read from it.
+    for (; next < path.size; ++next) {
+        const QString &key = path.names[next];
+        const QVariant *inPlace = nullptr;
+        const int type = typeIdOf(*current);
+        if (type == QMetaType::QVariantHash) {
+            const auto &hash = *static_cast<const QVariantHash *>(current->constData());
+            const auto it = hash.constFind(key);
+            if (it != hash.cend())
+                inPlace = &it.value();
+        } else if (type == QMetaType::QVariantMap) {
+            inPlace = findInMap(*static_cast<const QVariantMap *>(current->constData()), key);
+        }
+        if (inPlace) {
+            if (!holdsValue(*inPlace))
+                return nullptr;
+            current = inPlace;
+            continue;
+        }
+        QVariant stepped = MetaType::lookup(*current, key);
+        if (!stepped.isValid())
             return nullptr;
-        return stepNames(&m_value, path(), 2, holder);
+        current = &holder->emplace(std::move(stepped));
     }
-    return locateNames(c, path(), holder, fromScope);
+    // A JSON value that an application put into its own container is handed out as what it stands for (further
+    // steps into it went through MetaType::lookup(), which converts only what it finds).
+    if (changesAsTemplateValue(typeIdOf(*current))) {
+        QVariant converted = templateValue(*current);
+        if (!converted.isValid())
+            return nullptr;
+        current = &holder->emplace(std::move(converted));
+    }
+    return current;
 }
 
+// Where the value of @p path is, without copying it out: the first name is looked up in the context's
+// scopes, the others step into the value found so far (see VariablePrivate::locate()).
 const QVariant *locateNames(Context *c, const NamePath &path, std::optional<QVariant> *holder, bool *fromScope)
 {
     // A null context holds no names.
@@ -235,47 +285,19 @@ const QVariant *locateNames(Context *c, const NamePath &path, std::optional<QVar
     return stepNames(current, path, 1, holder);
 }
 
-const QVariant *stepNames(const QVariant *current, const NamePath &path, qsizetype next,
-                          std::optional<QVariant> *holder)
+} // namespace
+
+const QVariant *VariablePrivate::locate(Context *c, std::optional<QVariant> *holder, bool *fromScope) const
 {
-    // A key found in a hash or map is stepped into in place: the container stays owned by the context (or by
-    // `holder`, or by a container they hold), and nothing is copied on the way. A value made by a step
-    // replaces the holder's only after the step, which may read from it.
-    for (; next < path.size; ++next) {
-        const QString &key = path.names[next];
-        const QVariant *inPlace = nullptr;
-        const int type = typeIdOf(*current);
-        if (type == QMetaType::QVariantHash) {
-            const auto &hash = *static_cast<const QVariantHash *>(current->constData());
-            const auto it = hash.constFind(key);
-            if (it != hash.cend())
-                inPlace = &it.value();
-        } else if (type == QMetaType::QVariantMap) {
-            const auto &map = *static_cast<const QVariantMap *>(current->constData());
-            const auto it = map.constFind(key);
-            if (it != map.cend())
-                inPlace = &it.value();
-        }
-        if (inPlace) {
-            if (!inPlace->isValid())
-                return nullptr;
-            current = inPlace;
-            continue;
-        }
-        QVariant stepped = MetaType::lookup(*current, key);
-        if (!stepped.isValid())
+    *fromScope = false;
+    if (m_lookups.isEmpty())
+        return &m_value;
+    if (m_qtNamespace) {
+        if (!m_value.isValid())
             return nullptr;
-        current = &holder->emplace(std::move(stepped));
+        return stepNames(&m_value, path(), 2, holder);
     }
-    // A JSON value that an application put into its own container is handed out as what it stands for (further
-    // steps into it went through MetaType::lookup(), which converts only what it finds).
-    if (changesAsTemplateValue(typeIdOf(*current))) {
-        QVariant converted = templateValue(*current);
-        if (!converted.isValid())
-            return nullptr;
-        current = &holder->emplace(std::move(converted));
-    }
-    return current;
+    return locateNames(c, path(), holder, fromScope);
 }
 
 QVariant locatedValue(const QVariant *found, bool fromScope, std::optional<QVariant> &holder)

@@ -21,14 +21,6 @@ struct NamePath {
     qsizetype size;
 };
 
-// Where the value of @p path is, without copying it out: the first name is looked up in the context's
-// scopes, the others step into the value found so far (see VariablePrivate::locate()).
-const QVariant *locateNames(Context *c, const NamePath &path, std::optional<QVariant> *holder, bool *fromScope);
-
-// Steps from @p current through the names of @p path from @p next on; null when a step finds nothing.
-const QVariant *stepNames(const QVariant *current, const NamePath &path, qsizetype next,
-                          std::optional<QVariant> *holder);
-
 // The value resolve() gives for what locate() found, before localization: a QString the context stores as
 // an unsafe SafeString, the rest copied out (or moved out of @p holder).
 QVariant locatedValue(const QVariant *found, bool fromScope, std::optional<QVariant> &holder);

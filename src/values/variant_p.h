@@ -23,6 +23,22 @@ inline bool holdsValue(const QVariant &v)
     return v.data_ptr().typeInterface() != nullptr;
 }
 
+// Whether two texts are the same, compared here: the names and keys of lookups are short, and Qt's equality
+// of text is a call that costs more than comparing them.
+inline bool sameText(QStringView a, QStringView b)
+{
+    const qsizetype size = a.size();
+    if (size != b.size())
+        return false;
+    const char16_t *x = a.utf16();
+    const char16_t *y = b.utf16();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (x[i] != y[i])
+            return false;
+    }
+    return true;
+}
+
 // Looked up once per process: rendering compares nearly every value's type with them.
 inline int safeStringTypeId()
 {

@@ -270,6 +270,15 @@ void TestVariable::resolve_data()
     QTest::newRow("localized stored invalid value") << QStringLiteral("_(hash.none)") << QVariant();
     QTest::newRow("text in a hash stays QString") << QStringLiteral("hash.k") << QVariant(QStringLiteral("v"));
     QTest::newRow("missing key") << QStringLiteral("hash.sub.nope") << QVariant();
+    // Small maps are searched key by key, larger ones through their tree: both find the same keys.
+    QTest::newRow("small map, same-length keys") << QStringLiteral("small.ac") << QVariant(2);
+    QTest::newRow("small map, longer key") << QStringLiteral("small.abc") << QVariant(4);
+    QTest::newRow("small map, prefix of a key") << QStringLiteral("small.a") << QVariant();
+    QTest::newRow("small map, stored invalid value") << QStringLiteral("small.bb.x") << QVariant();
+    QTest::newRow("empty map") << QStringLiteral("empty.a") << QVariant();
+    QTest::newRow("large map, first key") << QStringLiteral("large.k0") << QVariant(0);
+    QTest::newRow("large map, last key") << QStringLiteral("large.k9") << QVariant(9);
+    QTest::newRow("large map, missing key") << QStringLiteral("large.k20") << QVariant();
     QTest::newRow("object property") << QStringLiteral("obj.name") << QVariant(QStringLiteral("Ada Lovelace"));
     QTest::newRow("object missing property") << QStringLiteral("obj.nope.x") << QVariant();
     QTest::newRow("string attribute") << QStringLiteral("name.upper") << unsafe(QStringLiteral("ADA"));
@@ -316,6 +325,14 @@ void TestVariable::resolve()
                                                   {QStringLiteral("map"), QVariantMap{{QStringLiteral("a"), 1}}},
                                                   {QStringLiteral("count"), 7},
                                                   {QStringLiteral("none"), QVariant()}});
+    c.insert(QStringLiteral("small"), QVariantMap{{QStringLiteral("ab"), 1}, {QStringLiteral("ac"), 2},
+                                                  {QStringLiteral("ba"), 3}, {QStringLiteral("abc"), 4},
+                                                  {QStringLiteral("bb"), QVariant()}});
+    c.insert(QStringLiteral("empty"), QVariantMap());
+    QVariantMap large;
+    for (int i = 0; i < 20; ++i)
+        large.insert(QStringLiteral("k%1").arg(i), i);
+    c.insert(QStringLiteral("large"), large);
     c.insert(QStringLiteral("obj"), &person);
     c.insert(QStringLiteral("Qt"), QVariantHash{{QStringLiteral("fromContext"), 1}});
     c.setLocalizer(QSharedPointer<AbstractLocalizer>(new BracketLocalizer));

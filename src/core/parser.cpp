@@ -232,7 +232,7 @@ public:
     std::vector<NameScope> m_nameScopes = std::vector<NameScope>(1);
     // Guards in all scopes: most expressions stand under no if.
     int m_guards = 0;
-    bool isGuarded(const QStringList &names) const;
+    bool isGuarded(const NamePath &names) const;
     QString dataPath(const QStringList &names) const;
 
     // Set when the template is compiled for the checker: problems are recorded and parsing goes on.
@@ -365,13 +365,13 @@ void ParserPrivate::recordProblem(const Exception &e, const Token &token)
     m_record->problems.append(CheckedProblem{where, e.errorCode(), e.message()});
 }
 
-bool ParserPrivate::isGuarded(const QStringList &names) const
+bool ParserPrivate::isGuarded(const NamePath &names) const
 {
     if (m_guards == 0)
         return false;
     for (const NameScope &scope : m_nameScopes) {
         for (const QStringList &guard : scope.guards) {
-            if (guard.size() <= names.size() && std::equal(guard.cbegin(), guard.cend(), names.cbegin()))
+            if (guard.size() <= names.size && std::equal(guard.cbegin(), guard.cend(), names.names))
                 return true;
         }
     }
@@ -814,7 +814,7 @@ SourcePosition currentPosition(const Parser *parser)
 void prepareLookups(Parser *parser, const Variable &variable, bool fallback)
 {
     VariablePrivate *v = VariablePrivate::mutableGet(variable);
-    if (!v || v->m_lookups.isEmpty())
+    if (!v || !v->hasLookups())
         return;
     const SourcePosition where = currentPosition(parser);
     v->m_templateName = where.templateName;
@@ -823,10 +823,10 @@ void prepareLookups(Parser *parser, const Variable &variable, bool fallback)
     if (!parser)
         return;
     ParserPrivate *d = ParserPrivate::get(parser);
-    if (fallback || d->isGuarded(v->m_lookups))
+    if (fallback || d->isGuarded(v->path()))
         v->m_undefinedExpected = true;
     if (d->m_record) {
-        const QString path = d->dataPath(v->m_lookups);
+        const QString path = d->dataPath(v->lookups());
         if (!path.isNull())
             d->m_record->reads.append(CheckedRead{path, variable, where});
     }

@@ -49,15 +49,16 @@ struct FilterRange {
 
 // One is made per variable tag of a template (and per expression of a tag), so it holds only what resolving
 // reads, in one block: the filters follow the fixed part. Nothing changes it after parsing, so copies share
-// it (counted by `ref`, as a Variable's state is), and the empty expression has none: get() gives the one
-// empty state for it. The filters' names, asked for by tools only, are with their filters.
+// it (counted by `ref`, as a Variable's state is). Empty expressions share one state that is never counted,
+// so a resolution needs no test for a missing one and copying an empty expression touches no shared counter.
+// The filters' names, asked for by tools only, are with their filters.
 class FilterExpressionPrivate
 {
 public:
-    static const FilterExpressionPrivate *get(const FilterExpression &e) { return e.d_ptr ? e.d_ptr : empty(); }
-    static const FilterExpressionPrivate *empty()
+    static const FilterExpressionPrivate *get(const FilterExpression &e) { return e.d_ptr; }
+    static FilterExpressionPrivate *empty()
     {
-        static const FilterExpressionPrivate none;
+        static FilterExpressionPrivate none;
         return &none;
     }
 
@@ -72,9 +73,15 @@ public:
         return d;
     }
 
+    static void acquire(const FilterExpressionPrivate *d)
+    {
+        if (d != empty())
+            d->ref.ref();
+    }
+
     static void release(const FilterExpressionPrivate *d)
     {
-        if (d && !d->ref.deref()) {
+        if (d != empty() && !d->ref.deref()) {
             d->~FilterExpressionPrivate();
             ::operator delete(const_cast<FilterExpressionPrivate *>(d));
         }
@@ -287,12 +294,12 @@ void prepareExpressionLookups(Parser *parser, const Variable &variable, const Fi
 } // namespace
 
 FilterExpression::FilterExpression()
-    : d_ptr(nullptr)
+    : d_ptr(FilterExpressionPrivate::empty())
 {
 }
 
 FilterExpression::FilterExpression(const QString &varString, Parser *parser)
-    : d_ptr(nullptr)
+    : d_ptr(FilterExpressionPrivate::empty())
 {
     // The pieces are collected here and moved into one block once their number is known.
     Variable variable;
@@ -366,15 +373,13 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
 FilterExpression::FilterExpression(const FilterExpression &other)
     : d_ptr(other.d_ptr)
 {
-    if (d_ptr)
-        d_ptr->ref.ref();
+    FilterExpressionPrivate::acquire(d_ptr);
 }
 
 FilterExpression &FilterExpression::operator=(const FilterExpression &other)
 {
     // Taken before the old state is let go, which may be the same.
-    if (other.d_ptr)
-        other.d_ptr->ref.ref();
+    FilterExpressionPrivate::acquire(other.d_ptr);
     FilterExpressionPrivate::release(d_ptr);
     d_ptr = other.d_ptr;
     return *this;

@@ -58,13 +58,24 @@ bool mayBeNumber(const QString &text)
 
 } // namespace
 
-VariablePrivate *VariablePrivate::create(qsizetype nameCount)
+VariablePrivate *VariablePrivate::create(qsizetype nameCount, bool qtNamespace)
 {
-    void *block = ::operator new(sizeof(VariablePrivate) + size_t(nameCount) * sizeof(QString));
+    const bool withValue = nameCount == 0 || (qtNamespace && nameCount > 1);
+    void *block = ::operator new(sizeof(VariablePrivate) + (withValue ? sizeof(QVariant) : 0)
+                                 + size_t(nameCount) * sizeof(QString));
     auto *d = new (block) VariablePrivate;
+    d->m_qtNamespace = qtNamespace;
     d->m_nameCount = nameCount;
+    if (withValue)
+        new (d->valueSlot()) QVariant;
     std::uninitialized_default_construct_n(d->mutableNames(), nameCount);
     return d;
+}
+
+const QVariant &VariablePrivate::value() const
+{
+    static const QVariant invalid;
+    return hasValue() ? *valueSlot() : invalid;
 }
 
 void VariablePrivate::destroy(VariablePrivate *d)
@@ -76,6 +87,8 @@ void VariablePrivate::destroy(VariablePrivate *d)
 VariablePrivate::~VariablePrivate()
 {
     std::destroy_n(mutableNames(), m_nameCount);
+    if (hasValue())
+        valueSlot()->~QVariant();
 }
 
 namespace
@@ -101,10 +114,10 @@ VariablePrivate *VariablePrivate::parse(const QString &var)
         throw Exception(TagSyntaxError, QStringLiteral("Variable may not end with a dot: %1").arg(text));
 
     const auto constant = [&](QVariant value) {
-        VariablePrivate *d = create(0);
+        VariablePrivate *d = create(0, false);
         d->m_valid = !var.isEmpty();
         d->m_localize = localize;
-        d->m_value = std::move(value);
+        *d->valueSlot() = std::move(value);
         return d;
     };
 
@@ -137,8 +150,10 @@ VariablePrivate *VariablePrivate::parse(const QString &var)
         throw Exception(TagSyntaxError,
                         QStringLiteral("Variables and attributes may not begin with underscores: %1").arg(text));
 
-    // What text.split('.') gives (empty parts kept), without the general splitter's cost per call.
-    Owned d(create(dots + 1));
+    // What text.split('.') gives (empty parts kept), without the general splitter's cost per call. Lookups
+    // into Qt's namespace keep the enumeration value that their second name stands for.
+    const bool qtNamespace = text == QLatin1String("Qt") || text.startsWith(QLatin1String("Qt."));
+    Owned d(create(dots + 1, qtNamespace));
     d->m_valid = !var.isEmpty();
     d->m_localize = localize;
     QString *names = d->mutableNames();
@@ -154,21 +169,16 @@ VariablePrivate *VariablePrivate::parse(const QString &var)
         }
         *names = text.mid(start);
     }
-    d->prepareResolution();
+    if (d->hasValue())
+        *d->valueSlot() = qtNamespaceEnum(d->names()[1]);
     return d.release();
-}
-
-void VariablePrivate::prepareResolution()
-{
-    m_qtNamespace = names()[0] == QLatin1String("Qt");
-    if (m_qtNamespace && m_nameCount > 1)
-        m_value = qtNamespaceEnum(names()[1]);
 }
 
 const VariablePrivate *VariablePrivate::empty()
 {
-    static const VariablePrivate none;
-    return &none;
+    // Made once with its invalid value and never freed, like any other process-wide constant.
+    static const VariablePrivate *const none = create(0, false);
+    return none;
 }
 
 Variable::Variable()
@@ -235,11 +245,11 @@ const QVariant *VariablePrivate::locate(Context *c, std::optional<QVariant> *hol
 {
     *fromScope = false;
     if (!hasLookups())
-        return &m_value;
+        return &value();
     if (m_qtNamespace) {
-        if (!m_value.isValid())
+        if (!value().isValid())
             return nullptr;
-        return stepNames(&m_value, path(), 2, holder);
+        return stepNames(&value(), path(), 2, holder);
     }
     return locateNames(c, path(), holder, fromScope);
 }

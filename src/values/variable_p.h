@@ -37,8 +37,8 @@ QVariant locatedValue(const QVariant *found, bool fromScope, std::optional<QVari
 // empty Variable has none: get() gives the one empty state for it.
 //
 // One of these is made per variable of a template (and per filter argument), so it is one block, kept small:
-// the names follow the fixed part in the same allocation, and a constant has no lookups while a lookup has no
-// literal, so one value serves for both kinds.
+// the value (for a constant, or the lookups into Qt's namespace) and the names follow the fixed part in the
+// same allocation, each only when there is one.
 class VariablePrivate
 {
 public:
@@ -71,7 +71,7 @@ public:
     mutable QAtomicInt ref = 1;
     bool m_localize = false;
     // Worked out once at construction so that resolve() does no parsing: whether the lookups start at Qt's
-    // namespace; then m_value is the enumeration value that "Qt.<name>" stands for.
+    // namespace; then value() is the enumeration value that "Qt.<name>" stands for.
     bool m_qtNamespace = false;
     // Made from non-empty text.
     bool m_valid = false;
@@ -81,14 +81,14 @@ public:
     int m_line = 0;
     int m_column = 0;
     qsizetype m_nameCount = 0;
-    // The literal of a constant (what it resolves to), or the value of Qt's namespace; else invalid.
-    QVariant m_value;
     QString m_templateName;
 
-    QVariant literal() const { return m_nameCount == 0 ? m_value : QVariant(); }
+    // The literal of a constant (what it resolves to), or the value of Qt's namespace; else invalid.
+    const QVariant &value() const;
+    QVariant literal() const { return m_nameCount == 0 ? value() : QVariant(); }
     bool hasLookups() const { return m_nameCount > 0; }
-    // The dotted names, in the block after this object.
-    const QString *names() const { return reinterpret_cast<const QString *>(this + 1); }
+    // The dotted names, in the block after this object (and after its value).
+    const QString *names() const { return mutableNames(); }
     QStringList lookups() const { return QStringList(names(), names() + m_nameCount); }
 
     // Called where a lookup found nothing or a null value: reports a lookup that found nothing as the render's
@@ -101,12 +101,15 @@ public:
     NamePath path() const { return NamePath{names(), m_nameCount}; }
 
 private:
-    static VariablePrivate *create(qsizetype nameCount);
-    QString *mutableNames() { return reinterpret_cast<QString *>(this + 1); }
-    void prepareResolution();
+    static VariablePrivate *create(qsizetype nameCount, bool qtNamespace);
+    // Whether a value follows this object in its block: a constant's, or the one Qt's namespace gives.
+    bool hasValue() const { return m_nameCount == 0 || (m_qtNamespace && m_nameCount > 1); }
+    QVariant *valueSlot() const { return reinterpret_cast<QVariant *>(const_cast<VariablePrivate *>(this) + 1); }
+    QString *mutableNames() const { return reinterpret_cast<QString *>(valueSlot() + (hasValue() ? 1 : 0)); }
 };
 
-static_assert(sizeof(VariablePrivate) % alignof(QString) == 0, "the names follow the fixed part");
+static_assert(sizeof(VariablePrivate) % alignof(QVariant) == 0 && sizeof(QVariant) % alignof(QString) == 0,
+              "the value and the names follow the fixed part");
 
 } // namespace Quillet
 

@@ -66,9 +66,9 @@ VariablePrivate *VariablePrivate::create(qsizetype nameCount, bool qtNamespace)
     auto *d = new (block) VariablePrivate;
     d->m_qtNamespace = qtNamespace;
     d->m_nameCount = nameCount;
+    std::uninitialized_default_construct_n(d->mutableNames(), nameCount);
     if (withValue)
         new (d->valueSlot()) QVariant;
-    std::uninitialized_default_construct_n(d->mutableNames(), nameCount);
     return d;
 }
 
@@ -86,9 +86,9 @@ void VariablePrivate::destroy(VariablePrivate *d)
 
 VariablePrivate::~VariablePrivate()
 {
-    std::destroy_n(mutableNames(), m_nameCount);
     if (hasValue())
         valueSlot()->~QVariant();
+    std::destroy_n(mutableNames(), m_nameCount);
 }
 
 namespace
@@ -152,7 +152,7 @@ VariablePrivate *VariablePrivate::parse(const QString &var)
 
     // What text.split('.') gives (empty parts kept), without the general splitter's cost per call. Lookups
     // into Qt's namespace keep the enumeration value that their second name stands for.
-    const bool qtNamespace = text == QLatin1String("Qt") || text.startsWith(QLatin1String("Qt."));
+    const bool qtNamespace = size >= 2 && data[0] == u'Q' && data[1] == u't' && (size == 2 || data[2] == u'.');
     Owned d(create(dots + 1, qtNamespace));
     d->m_valid = !var.isEmpty();
     d->m_localize = localize;

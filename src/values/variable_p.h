@@ -37,8 +37,8 @@ QVariant locatedValue(const QVariant *found, bool fromScope, std::optional<QVari
 // empty Variable has none: get() gives the one empty state for it.
 //
 // One of these is made per variable of a template (and per filter argument), so it is one block, kept small:
-// the value (for a constant, or the lookups into Qt's namespace) and the names follow the fixed part in the
-// same allocation, each only when there is one.
+// the names and then the value (for a constant, or for the lookups into Qt's namespace) follow the fixed part
+// in the same allocation, the value only when there is one.
 class VariablePrivate
 {
 public:
@@ -87,7 +87,7 @@ public:
     const QVariant &value() const;
     QVariant literal() const { return m_nameCount == 0 ? value() : QVariant(); }
     bool hasLookups() const { return m_nameCount > 0; }
-    // The dotted names, in the block after this object (and after its value).
+    // The dotted names, in the block after this object.
     const QString *names() const { return mutableNames(); }
     QStringList lookups() const { return QStringList(names(), names() + m_nameCount); }
 
@@ -104,12 +104,12 @@ private:
     static VariablePrivate *create(qsizetype nameCount, bool qtNamespace);
     // Whether a value follows this object in its block: a constant's, or the one Qt's namespace gives.
     bool hasValue() const { return m_nameCount == 0 || (m_qtNamespace && m_nameCount > 1); }
-    QVariant *valueSlot() const { return reinterpret_cast<QVariant *>(const_cast<VariablePrivate *>(this) + 1); }
-    QString *mutableNames() const { return reinterpret_cast<QString *>(valueSlot() + (hasValue() ? 1 : 0)); }
+    QString *mutableNames() const { return reinterpret_cast<QString *>(const_cast<VariablePrivate *>(this) + 1); }
+    QVariant *valueSlot() const { return reinterpret_cast<QVariant *>(mutableNames() + m_nameCount); }
 };
 
-static_assert(sizeof(VariablePrivate) % alignof(QVariant) == 0 && sizeof(QVariant) % alignof(QString) == 0,
-              "the value and the names follow the fixed part");
+static_assert(sizeof(VariablePrivate) % alignof(QString) == 0 && sizeof(QString) % alignof(QVariant) == 0,
+              "the names and the value follow the fixed part");
 
 } // namespace Quillet
 

@@ -17,6 +17,7 @@
 #include "values/filterexpression_p.h"
 #include "values/variable_p.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QHash>
 #include <QtCore/QScopeGuard>
 
@@ -232,6 +233,11 @@ public:
     std::vector<NameScope> m_nameScopes = std::vector<NameScope>(1);
     // Guards in all scopes: most expressions stand under no if.
     int m_guards = 0;
+    // The names of this compilation's lookups and filters, each text once: a template names the same few
+    // things again and again, and its variables keep one copy of each between them.
+    QSet<QString> m_names;
+    // Inserting a name that is there keeps the one there.
+    QString sharedName(const QString &name) { return *m_names.insert(name); }
     bool isGuarded(const NamePath &names) const;
     QString dataPath(const QStringList &names) const;
 
@@ -811,6 +817,11 @@ SourcePosition currentPosition(const Parser *parser)
     return d->position(d->m_tokens.at(d->m_next - 1));
 }
 
+QString sharedName(Parser *parser, const QString &name)
+{
+    return parser ? ParserPrivate::get(parser)->sharedName(name) : name;
+}
+
 void prepareLookups(Parser *parser, const Variable &variable, bool fallback)
 {
     VariablePrivate *v = VariablePrivate::mutableGet(variable);
@@ -823,6 +834,12 @@ void prepareLookups(Parser *parser, const Variable &variable, bool fallback)
     if (!parser)
         return;
     ParserPrivate *d = ParserPrivate::get(parser);
+    QString *names = v->mutableNames();
+    for (qsizetype i = 0; i < v->m_nameCount; ++i) {
+        const QString shared = d->sharedName(names[i]);
+        if (shared.constData() != names[i].constData())
+            names[i] = shared;
+    }
     if (fallback || d->isGuarded(v->path()))
         v->m_undefinedExpected = true;
     if (d->m_record) {

@@ -326,7 +326,7 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
                 throw unknownFilterError(name);
             FilterApplication application;
             application.filter = parser->getFilter(name);
-            application.name = name;
+            application.name = sharedName(parser, name);
             filters.append(std::move(application));
         } else if (subString.startsWith(QLatin1Char(':'))) {
             if (filters.isEmpty() || filters.last().argument.isValid())

@@ -99,12 +99,13 @@ public:
 
     // The lookups, only read: a Variable may be resolved on several threads at once.
     NamePath path() const { return NamePath{names(), m_nameCount}; }
+    // For the parser, which shares equal names of one compilation while it compiles.
+    QString *mutableNames() const { return reinterpret_cast<QString *>(const_cast<VariablePrivate *>(this) + 1); }
 
 private:
     static VariablePrivate *create(qsizetype nameCount, bool qtNamespace);
     // Whether a value follows this object in its block: a constant's, or the one Qt's namespace gives.
     bool hasValue() const { return m_nameCount == 0 || (m_qtNamespace && m_nameCount > 1); }
-    QString *mutableNames() const { return reinterpret_cast<QString *>(const_cast<VariablePrivate *>(this) + 1); }
     QVariant *valueSlot() const { return reinterpret_cast<QVariant *>(mutableNames() + m_nameCount); }
 };
 

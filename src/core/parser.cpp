@@ -236,8 +236,14 @@ public:
     // The names of this compilation's lookups and filters, each text once: a template names the same few
     // things again and again, and its variables keep one copy of each between them.
     QSet<QString> m_names;
-    // Inserting a name that is there keeps the one there.
-    QString sharedName(const QString &name) { return *m_names.insert(name); }
+    QString sharedName(const QString &name)
+    {
+        const auto it = m_names.constFind(name);
+        if (it != m_names.cend())
+            return *it;
+        m_names.insert(name);
+        return name;
+    }
     bool isGuarded(const NamePath &names) const;
     QString dataPath(const QStringList &names) const;
 
@@ -835,11 +841,8 @@ void prepareLookups(Parser *parser, const Variable &variable, bool fallback)
         return;
     ParserPrivate *d = ParserPrivate::get(parser);
     QString *names = v->mutableNames();
-    for (qsizetype i = 0; i < v->m_nameCount; ++i) {
-        const QString shared = d->sharedName(names[i]);
-        if (shared.constData() != names[i].constData())
-            names[i] = shared;
-    }
+    for (qsizetype i = 0; i < v->m_nameCount; ++i)
+        names[i] = d->sharedName(names[i]);
     if (fallback || d->isGuarded(v->path()))
         v->m_undefinedExpected = true;
     if (d->m_record) {

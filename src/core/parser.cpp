@@ -236,6 +236,8 @@ public:
     // The names of this compilation's lookups and filters, each text once: a template names the same few
     // things again and again, and its variables keep one copy of each between them.
     QSet<QString> m_names;
+    // The template's name as its variables keep it, made with the first of them.
+    QExplicitlySharedDataPointer<SharedTemplateName> m_sharedTemplateName;
     QString sharedName(const QString &name)
     {
         const auto it = m_names.constFind(name);
@@ -834,12 +836,16 @@ void prepareLookups(Parser *parser, const Variable &variable, bool fallback)
     if (!v || !v->hasLookups())
         return;
     const SourcePosition where = currentPosition(parser);
-    v->m_templateName = where.templateName;
     v->m_line = where.line;
     v->m_column = where.column;
     if (!parser)
         return;
     ParserPrivate *d = ParserPrivate::get(parser);
+    if (!d->m_sharedTemplateName) {
+        d->m_sharedTemplateName = new SharedTemplateName;
+        d->m_sharedTemplateName->name = where.templateName;
+    }
+    v->m_templateName = d->m_sharedTemplateName;
     QString *names = v->mutableNames();
     for (qsizetype i = 0; i < v->m_nameCount; ++i)
         names[i] = d->sharedName(names[i]);

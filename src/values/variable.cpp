@@ -356,12 +356,12 @@ void VariablePrivate::foundNothing(Context *c) const
     ContextPrivate *cd = ContextPrivate::get(c);
     if (cd->m_policy == UndefinedLookupPolicy::Lenient || reachesNull(c))
         return;
-    const UndefinedLookup lookup(lookups().join(QLatin1Char('.')), m_templateName, m_line, m_column);
+    const UndefinedLookup lookup(lookups().join(QLatin1Char('.')), templateName(), m_line, m_column);
     cd->addUndefinedLookup(lookup);
     if (cd->m_policy == UndefinedLookupPolicy::Strict) {
         Exception e = undefinedVariableError(lookup.path());
         if (m_line > 0)
-            e.setPosition(ErrorPosition(m_templateName, m_line, m_column));
+            e.setPosition(ErrorPosition(templateName(), m_line, m_column));
         throw e;
     }
 }

@@ -5,6 +5,7 @@
 #include <quillet/variable.h>
 
 #include <QtCore/QAtomicInt>
+#include <QtCore/QExplicitlySharedDataPointer>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
@@ -14,6 +15,11 @@ namespace Quillet
 {
 
 class Context;
+
+// The name of a template, shared by the variables compiled in it: a pointer to it is smaller than the text.
+struct SharedTemplateName : QSharedData {
+    QString name;
+};
 
 // A chain of names as the lookups walk it.
 struct NamePath {
@@ -81,7 +87,9 @@ public:
     int m_line = 0;
     int m_column = 0;
     qsizetype m_nameCount = 0;
-    QString m_templateName;
+    // Set while compiling: the template's name, one copy for all its variables. Null without a parser.
+    QExplicitlySharedDataPointer<SharedTemplateName> m_templateName;
+    QString templateName() const { return m_templateName ? m_templateName->name : QString(); }
 
     // The literal of a constant (what it resolves to), or the value of Qt's namespace; else invalid.
     const QVariant &value() const;

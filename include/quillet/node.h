@@ -20,8 +20,6 @@ class OutputStream;
 class Parser;
 class TemplateImpl;
 
-class NodePrivate;
-
 /// One node of a compiled template. Nodes are owned through the QObject tree
 /// (the template, or the block node whose body they are) and are rendered any
 /// number of times; per-render data belongs in the context's RenderContext.
@@ -46,9 +44,9 @@ public:
     /// The template that contains the node, or null.
     TemplateImpl *containerTemplate() const;
 
-    /// Where the node's tag or variable starts in its template, set by the
-    /// parser: a 1-based line and a 1-based column in code points. Both are
-    /// 0 for text, which holds no error, and for a node the parser did not make.
+    /// Where the node's tag, variable or text starts in its template, set by
+    /// the parser: a 1-based line and a 1-based column in code points. Both
+    /// are 0 for a node the parser did not make.
     int sourceLine() const;
     int sourceColumn() const;
     void setSourcePosition(int line, int column);
@@ -57,8 +55,10 @@ public:
     ErrorPosition sourcePosition() const;
 
 private:
-    Q_DECLARE_PRIVATE(Node)
-    NodePrivate *const d_ptr;
+    // The node's only state, kept in the node: every node has one, and a
+    // private block of its own would cost one more allocation per node.
+    int m_line = 0;
+    int m_column = 0;
 };
 
 /// A list of sibling nodes that also knows whether any of them is not a

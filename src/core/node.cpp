@@ -48,54 +48,35 @@ void writeInteger(OutputStream *stream, const QVariant &input, bool autoEscape)
 
 } // namespace
 
-namespace Quillet
-{
-// Where the node's tag starts, for error positions.
-class NodePrivate
-{
-public:
-    int line = 0;
-    int column = 0;
-};
-} // namespace Quillet
-
 Node::Node(QObject *parent)
     : QObject(parent)
-    , d_ptr(new NodePrivate)
 {
 }
 
-Node::~Node()
-{
-    delete d_ptr;
-}
+Node::~Node() = default;
 
 int Node::sourceLine() const
 {
-    Q_D(const Node);
-    return d->line;
+    return m_line;
 }
 
 int Node::sourceColumn() const
 {
-    Q_D(const Node);
-    return d->column;
+    return m_column;
 }
 
 void Node::setSourcePosition(int line, int column)
 {
-    Q_D(Node);
-    d->line = line;
-    d->column = column;
+    m_line = line;
+    m_column = column;
 }
 
 ErrorPosition Node::sourcePosition() const
 {
-    Q_D(const Node);
-    if (d->line <= 0)
+    if (m_line <= 0)
         return ErrorPosition();
     const TemplateImpl *t = containerTemplate();
-    return ErrorPosition(t ? t->objectName() : QString(), d->line, d->column);
+    return ErrorPosition(t ? t->objectName() : QString(), m_line, m_column);
 }
 
 bool Node::mustBeFirst()

@@ -17,6 +17,7 @@
 #include "values/filterexpression_p.h"
 #include "values/variable_p.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QHash>
 #include <QtCore/QScopeGuard>
 
@@ -232,7 +233,20 @@ public:
     std::vector<NameScope> m_nameScopes = std::vector<NameScope>(1);
     // Guards in all scopes: most expressions stand under no if.
     int m_guards = 0;
-    bool isGuarded(const QStringList &names) const;
+    // The names of this compilation's lookups and filters, each text once: a template names the same few
+    // things again and again, and its variables keep one copy of each between them.
+    QSet<QString> m_names;
+    // The template's name as its variables keep it, made with the first of them.
+    QExplicitlySharedDataPointer<SharedTemplateName> m_sharedTemplateName;
+    QString sharedName(const QString &name)
+    {
+        const auto it = m_names.constFind(name);
+        if (it != m_names.cend())
+            return *it;
+        m_names.insert(name);
+        return name;
+    }
+    bool isGuarded(const NamePath &names) const;
     QString dataPath(const QStringList &names) const;
 
     // Set when the template is compiled for the checker: problems are recorded and parsing goes on.
@@ -365,13 +379,13 @@ void ParserPrivate::recordProblem(const Exception &e, const Token &token)
     m_record->problems.append(CheckedProblem{where, e.errorCode(), e.message()});
 }
 
-bool ParserPrivate::isGuarded(const QStringList &names) const
+bool ParserPrivate::isGuarded(const NamePath &names) const
 {
     if (m_guards == 0)
         return false;
     for (const NameScope &scope : m_nameScopes) {
         for (const QStringList &guard : scope.guards) {
-            if (guard.size() <= names.size() && std::equal(guard.cbegin(), guard.cend(), names.cbegin()))
+            if (guard.size() <= names.size && std::equal(guard.cbegin(), guard.cend(), names.names))
                 return true;
         }
     }
@@ -811,22 +825,34 @@ SourcePosition currentPosition(const Parser *parser)
     return d->position(d->m_tokens.at(d->m_next - 1));
 }
 
+QString sharedName(Parser *parser, const QString &name)
+{
+    return parser ? ParserPrivate::get(parser)->sharedName(name) : name;
+}
+
 void prepareLookups(Parser *parser, const Variable &variable, bool fallback)
 {
     VariablePrivate *v = VariablePrivate::mutableGet(variable);
-    if (!v || v->m_lookups.isEmpty())
+    if (!v || !v->hasLookups())
         return;
     const SourcePosition where = currentPosition(parser);
-    v->m_templateName = where.templateName;
     v->m_line = where.line;
     v->m_column = where.column;
     if (!parser)
         return;
     ParserPrivate *d = ParserPrivate::get(parser);
-    if (fallback || d->isGuarded(v->m_lookups))
+    if (!d->m_sharedTemplateName) {
+        d->m_sharedTemplateName = new SharedTemplateName;
+        d->m_sharedTemplateName->name = where.templateName;
+    }
+    v->m_templateName = d->m_sharedTemplateName;
+    QString *names = v->mutableNames();
+    for (qsizetype i = 0; i < v->m_nameCount; ++i)
+        names[i] = d->sharedName(names[i]);
+    if (fallback || d->isGuarded(v->path()))
         v->m_undefinedExpected = true;
     if (d->m_record) {
-        const QString path = d->dataPath(v->m_lookups);
+        const QString path = d->dataPath(v->lookups());
         if (!path.isNull())
             d->m_record->reads.append(CheckedRead{path, variable, where});
     }

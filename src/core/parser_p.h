@@ -56,8 +56,12 @@ struct CompileRecord {
 // The position of the tag or variable @p parser is compiling; empty without a parser.
 SourcePosition currentPosition(const Parser *parser);
 
-// Prepares the lookups of a variable made by @p parser: its position, and whether a lookup that finds
-// nothing is expected there (a path an enclosing if tests, or @p fallback). Records it for the checker.
+// @p name, sharing the text of the equal name that @p parser saw first in this compilation.
+QString sharedName(Parser *parser, const QString &name);
+
+// Prepares the lookups of a variable made by @p parser: its position, its names shared with the equal ones
+// of the compilation, and whether a lookup that finds nothing is expected there (a path an enclosing if
+// tests, or @p fallback). Records it for the checker.
 void prepareLookups(Parser *parser, const Variable &variable, bool fallback);
 
 } // namespace Quillet

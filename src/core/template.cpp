@@ -214,6 +214,8 @@ void TemplateImpl::setContent(const QString &templateString)
         if (record && !record->problems.isEmpty())
             throw Exception(record->problems.first().code, record->problems.first().message);
         d->m_nodeList = nodes;
+        // The list is kept as long as the template: no room for nodes that never come.
+        d->m_nodeList.squeeze();
         d->setCompiled(RenderResult());
     } catch (const Exception &e) {
         d->setCompiled(TemplateImplPrivate::failure(e));

@@ -20,6 +20,7 @@
 #include <QtCore/QRegularExpression>
 
 #include <memory>
+#include <new>
 #include <optional>
 
 using namespace Quillet;
@@ -36,20 +37,64 @@ struct FilterApplication {
     QVariant constantArgument;
 };
 
-// One is made per variable tag of a template, so it holds only what resolving reads; the filters' names, asked
-// for by tools only, are with their filters.
+// The filters of an expression as one range, in the order written.
+struct FilterRange {
+    const FilterApplication *first;
+    qsizetype count;
+    const FilterApplication *begin() const { return first; }
+    const FilterApplication *end() const { return first + count; }
+    qsizetype size() const { return count; }
+    bool isEmpty() const { return count == 0; }
+    const FilterApplication &constLast() const { return first[count - 1]; }
+};
+
+// One is made per variable tag of a template (and per expression of a tag), so it holds only what resolving
+// reads, in one block: the filters follow the fixed part. Nothing changes it after parsing, so copies share
+// it (counted by `ref`, as a Variable's state is). Empty expressions share one state that is never counted,
+// so a resolution needs no test for a missing one and copying an empty expression touches no shared counter.
+// The filters' names, asked for by tools only, are with their filters.
 class FilterExpressionPrivate
 {
 public:
-    void copyFrom(const FilterExpressionPrivate &other)
+    static const FilterExpressionPrivate *get(const FilterExpression &e) { return e.d_ptr; }
+    static FilterExpressionPrivate *empty()
     {
-        m_hasFilters = other.m_hasFilters;
-        m_variable = other.m_variable;
-        m_filters = other.m_filters;
+        static FilterExpressionPrivate none;
+        return &none;
     }
 
-    // Called once the pieces are read.
-    void finish() { m_hasFilters = !m_filters.isEmpty(); }
+    // The state of @p variable followed by @p filters, which are moved in.
+    static FilterExpressionPrivate *create(Variable variable, FilterApplication *filters, qsizetype count)
+    {
+        void *block = ::operator new(sizeof(FilterExpressionPrivate) + size_t(count) * sizeof(FilterApplication));
+        auto *d = new (block) FilterExpressionPrivate;
+        d->m_variable = std::move(variable);
+        std::uninitialized_move_n(filters, count, d->mutableFilters());
+        d->m_filterCount = count;
+        return d;
+    }
+
+    static void acquire(const FilterExpressionPrivate *d)
+    {
+        if (d != empty())
+            d->ref.ref();
+    }
+
+    static void release(const FilterExpressionPrivate *d)
+    {
+        if (d != empty() && !d->ref.deref()) {
+            d->~FilterExpressionPrivate();
+            ::operator delete(const_cast<FilterExpressionPrivate *>(d));
+        }
+    }
+
+    FilterExpressionPrivate() = default;
+    ~FilterExpressionPrivate() { std::destroy_n(mutableFilters(), m_filterCount); }
+    FilterExpressionPrivate(const FilterExpressionPrivate &) = delete;
+    FilterExpressionPrivate &operator=(const FilterExpressionPrivate &) = delete;
+
+    bool hasFilters() const { return m_filterCount != 0; }
+    FilterRange filters() const { return FilterRange{reinterpret_cast<const FilterApplication *>(this + 1), m_filterCount}; }
 
     // VariablePrivate::locate() of the variable.
     const QVariant *locate(Context *c, std::optional<QVariant> *holder, bool *fromScope) const
@@ -60,27 +105,21 @@ public:
     // Variable::resolve() of the variable.
     QVariant resolveVariable(Context *c) const { return VariablePrivate::get(m_variable)->resolve(c); }
 
-    // Gives every variable of the expression its position, and tells the parser about them.
-    void prepareLookups(Parser *parser)
-    {
-        // The value of an expression that falls back to another is expected to be missing at times.
-        bool fallback = false;
-        for (const FilterApplication &application : std::as_const(m_filters))
-            fallback = fallback || application.name == QLatin1String("default")
-                || application.name == QLatin1String("default_if_none");
-        Quillet::prepareLookups(parser, m_variable, fallback);
-        for (const FilterApplication &application : std::as_const(m_filters))
-            Quillet::prepareLookups(parser, application.argument, false);
-    }
-
     static QVarLengthArray<Variable, 4> variables(const FilterExpression &expression);
 
+    mutable QAtomicInt ref = 1;
     // Read first by every resolution, so it comes first.
-    bool m_hasFilters = false;
-    QList<FilterApplication> m_filters;
-
+    qsizetype m_filterCount = 0;
     Variable m_variable;
+
+private:
+    FilterApplication *mutableFilters() const
+    {
+        return reinterpret_cast<FilterApplication *>(const_cast<FilterExpressionPrivate *>(this) + 1);
+    }
 };
+
+static_assert(sizeof(FilterExpressionPrivate) % alignof(FilterApplication) == 0, "the filters follow the fixed part");
 
 } // namespace Quillet
 
@@ -255,26 +294,44 @@ QVariant prepareArgument(const QVariant &resolved, bool constant)
 
 } // namespace
 
+namespace
+{
+// Gives every variable of the expression its position, and tells the parser about them.
+void prepareExpressionLookups(Parser *parser, const Variable &variable, const FilterApplication *filters, qsizetype count)
+{
+    // The value of an expression that falls back to another is expected to be missing at times.
+    bool fallback = false;
+    for (qsizetype i = 0; i < count; ++i)
+        fallback = fallback || filters[i].name == QLatin1String("default")
+            || filters[i].name == QLatin1String("default_if_none");
+    Quillet::prepareLookups(parser, variable, fallback);
+    for (qsizetype i = 0; i < count; ++i)
+        Quillet::prepareLookups(parser, filters[i].argument, false);
+}
+} // namespace
+
 FilterExpression::FilterExpression()
-    : d_ptr(new FilterExpressionPrivate)
+    : d_ptr(FilterExpressionPrivate::empty())
 {
 }
 
 FilterExpression::FilterExpression(const QString &varString, Parser *parser)
-    : d_ptr(new FilterExpressionPrivate)
+    : d_ptr(FilterExpressionPrivate::empty())
 {
-    Q_D(FilterExpression);
-    // Owns the private part until the constructor completes, so a throw leaks nothing.
-    std::unique_ptr<FilterExpressionPrivate> guard(d_ptr);
+    // The pieces are collected here and moved into one block once their number is known.
+    Variable variable;
+    QVarLengthArray<FilterApplication, 4> filters;
+    const auto finish = [&] {
+        prepareExpressionLookups(parser, variable, filters.data(), filters.size());
+        d_ptr = FilterExpressionPrivate::create(std::move(variable), filters.data(), filters.size());
+    };
 
     // Most expressions are a bare name or number. The pattern would take such
     // a text whole through its name alternative, so the match is skipped.
     if (holdsNameCharactersOnly(varString)) {
         if (!varString.isEmpty())
-            d->m_variable = Variable(varString);
-        d->prepareLookups(parser);
-        d->finish();
-        guard.release();
+            variable = Variable(varString);
+        finish();
         return;
     }
 
@@ -286,15 +343,15 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
                 throw unknownFilterError(name);
             FilterApplication application;
             application.filter = parser->getFilter(name);
-            application.name = name;
-            d->m_filters.append(application);
+            application.name = sharedName(parser, name);
+            filters.append(std::move(application));
         } else if (subString.startsWith(QLatin1Char(':'))) {
-            if (d->m_filters.isEmpty() || d->m_filters.last().argument.isValid())
+            if (filters.isEmpty() || filters.last().argument.isValid())
                 throw remainderError(varString.mid(start), varString);
             const QString argText = subString.mid(1);
             if (argText.startsWith(QLatin1Char('|')))
-                throw missingArgumentError(d->m_filters.last().name);
-            FilterApplication &last = d->m_filters.last();
+                throw missingArgumentError(filters.last().name);
+            FilterApplication &last = filters.last();
             last.argument = Variable(argText);
             if (last.argument.isConstant() && !last.argument.isLocalized()) {
                 const QVariant literal = last.argument.literal();
@@ -302,7 +359,7 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
                 last.constantArgument = prepareArgument(value, true);
             }
         } else {
-            d->m_variable = Variable(subString);
+            variable = Variable(subString);
         }
     };
 
@@ -310,9 +367,7 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
     if (splitCommonForm(varString, &pieces)) {
         for (const auto &[start, length] : std::as_const(pieces))
             handle(start, varString.mid(start, length));
-        d->prepareLookups(parser);
-        d->finish();
-        guard.release();
+        finish();
         return;
     }
 
@@ -329,64 +384,63 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
     }
     if (pos < varString.size())
         throw remainderError(varString.mid(pos), varString);
-    d->prepareLookups(parser);
-    d->finish();
-    guard.release();
+    finish();
 }
 
 FilterExpression::FilterExpression(const FilterExpression &other)
-    : d_ptr(new FilterExpressionPrivate)
+    : d_ptr(other.d_ptr)
 {
-    d_ptr->copyFrom(*other.d_ptr);
+    FilterExpressionPrivate::acquire(d_ptr);
 }
 
 FilterExpression &FilterExpression::operator=(const FilterExpression &other)
 {
-    if (&other == this)
-        return *this;
-    d_ptr->copyFrom(*other.d_ptr);
+    // Taken before the old state is let go, which may be the same.
+    FilterExpressionPrivate::acquire(other.d_ptr);
+    FilterExpressionPrivate::release(d_ptr);
+    d_ptr = other.d_ptr;
     return *this;
 }
 
 FilterExpression::~FilterExpression()
 {
-    delete d_ptr;
+    FilterExpressionPrivate::release(d_ptr);
 }
 
 bool FilterExpression::isValid() const
 {
-    Q_D(const FilterExpression);
+    const FilterExpressionPrivate *d = FilterExpressionPrivate::get(*this);
     return d->m_variable.isValid();
 }
 
 Variable FilterExpression::variable() const
 {
-    Q_D(const FilterExpression);
+    const FilterExpressionPrivate *d = FilterExpressionPrivate::get(*this);
     return d->m_variable;
 }
 
 QStringList FilterExpression::filters() const
 {
-    Q_D(const FilterExpression);
+    const FilterExpressionPrivate *d = FilterExpressionPrivate::get(*this);
     QStringList names;
-    names.reserve(d->m_filters.size());
-    for (const FilterApplication &application : d->m_filters)
+    names.reserve(d->filters().size());
+    for (const FilterApplication &application : d->filters())
         names.append(application.name);
     return names;
 }
 
 QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c, bool toWrite) const
 {
-    Q_D(const FilterExpression);
+    const FilterExpressionPrivate *d = FilterExpressionPrivate::get(*this);
     QVariant value = d->resolveVariable(c);
-    if (!d->m_hasFilters)
+    if (!d->hasFilters())
         return value;
 
     const bool autoEscape = c->autoEscape();
     // One stream for the whole chain: the filters escape through it, and resolving an argument uses none.
     const Filter::StreamScope streamScope(escapeStream);
-    const FilterApplication *const last = &d->m_filters.constLast();
-    for (const FilterApplication &application : d->m_filters) {
+    const FilterApplication *const last = &d->filters().constLast();
+    for (const FilterApplication &application : d->filters()) {
         const Filter *filter = application.filter.data();
 
         // A literal argument is handed over as prepared, not copied per render; without an argument the
@@ -397,8 +451,8 @@ QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c, 
             const VariablePrivate *argumentVariable = VariablePrivate::get(application.argument);
             if (argumentVariable->m_valid)
                 resolvedArgument = prepareArgument(argumentVariable->resolve(c),
-                                                   argumentVariable->m_lookups.isEmpty()
-                                                       && !argumentVariable->m_value.isNull());
+                                                   !argumentVariable->hasLookups()
+                                                       && !argumentVariable->value().isNull());
         }
         const QVariant &argument =
             constant ? application.constantArgument : resolvedArgument ? *resolvedArgument : noArgument();
@@ -464,8 +518,8 @@ QVariant FilterExpression::resolve(OutputStream *stream, Context *c) const
 
 QVariant FilterExpression::resolve(Context *c) const
 {
-    Q_D(const FilterExpression);
-    if (!d->m_hasFilters)
+    const FilterExpressionPrivate *d = FilterExpressionPrivate::get(*this);
+    if (!d->hasFilters())
         return d->resolveVariable(c);
     // A stream without a device, which filters only escape through: the
     // value is not turned into text at all, and being process-wide it never
@@ -484,8 +538,8 @@ QVariantList FilterExpression::toList(Context *c) const
 
 void FilterExpression::renderValue(OutputStream *stream, Context *c, const Node *node) const
 {
-    Q_D(const FilterExpression);
-    if (!d->m_hasFilters && !VariablePrivate::get(d->m_variable)->m_localize) {
+    const FilterExpressionPrivate *d = FilterExpressionPrivate::get(*this);
+    if (!d->hasFilters() && !VariablePrivate::get(d->m_variable)->m_localize) {
         // A QString stored in the context is written as the unsafe SafeString that resolve() would make of it
         // is: escaped exactly when auto-escaping is on.
         std::optional<QVariant> holder;
@@ -507,8 +561,8 @@ void FilterExpression::renderValue(OutputStream *stream, Context *c, const Node 
 
 bool FilterExpression::isTrue(Context *c) const
 {
-    Q_D(const FilterExpression);
-    if (!d->m_hasFilters && !VariablePrivate::get(d->m_variable)->m_localize) {
+    const FilterExpressionPrivate *d = FilterExpressionPrivate::get(*this);
+    if (!d->hasFilters() && !VariablePrivate::get(d->m_variable)->m_localize) {
         // The truth of a stored QString is that of the SafeString resolve() would make of it.
         std::optional<QVariant> holder;
         bool fromScope;
@@ -529,11 +583,11 @@ QVarLengthArray<Variable, 4> Quillet::variablesOf(const FilterExpression &expres
 
 QVarLengthArray<Variable, 4> FilterExpressionPrivate::variables(const FilterExpression &expression)
 {
-    const FilterExpressionPrivate *d = expression.d_ptr;
+    const FilterExpressionPrivate *d = get(expression);
     QVarLengthArray<Variable, 4> variables;
     if (d->m_variable.isValid())
         variables.append(d->m_variable);
-    for (const FilterApplication &application : d->m_filters) {
+    for (const FilterApplication &application : d->filters()) {
         if (application.argument.isValid())
             variables.append(application.argument);
     }

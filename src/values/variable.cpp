@@ -16,6 +16,7 @@
 #include <QtCore/QMetaEnum>
 
 #include <memory>
+#include <new>
 
 namespace Quillet
 {
@@ -74,13 +75,54 @@ const QVariant *findInMap(const QVariantMap &map, const QString &key)
 
 } // namespace
 
-void VariablePrivate::parse(const QString &var)
+VariablePrivate *VariablePrivate::create(qsizetype nameCount, bool qtNamespace)
 {
-    m_valid = !var.isEmpty();
+    const bool withValue = nameCount == 0 || (qtNamespace && nameCount > 1);
+    void *block = ::operator new(sizeof(VariablePrivate) + (withValue ? sizeof(QVariant) : 0)
+                                 + size_t(nameCount) * sizeof(QString));
+    auto *d = new (block) VariablePrivate;
+    d->m_qtNamespace = qtNamespace;
+    d->m_nameCount = nameCount;
+    std::uninitialized_default_construct_n(d->mutableNames(), nameCount);
+    if (withValue)
+        new (d->valueSlot()) QVariant;
+    return d;
+}
+
+const QVariant &VariablePrivate::value() const
+{
+    static const QVariant invalid;
+    return hasValue() ? *valueSlot() : invalid;
+}
+
+void VariablePrivate::destroy(VariablePrivate *d)
+{
+    d->~VariablePrivate();
+    ::operator delete(d);
+}
+
+VariablePrivate::~VariablePrivate()
+{
+    if (hasValue())
+        valueSlot()->~QVariant();
+    std::destroy_n(mutableNames(), m_nameCount);
+}
+
+namespace
+{
+struct Destroy {
+    void operator()(VariablePrivate *d) const { VariablePrivate::destroy(d); }
+};
+using Owned = std::unique_ptr<VariablePrivate, Destroy>;
+} // namespace
+
+VariablePrivate *VariablePrivate::parse(const QString &var)
+{
+    bool localize = false;
     QString text = var;
 
     if (text.startsWith(QLatin1String("_("))) {
-        m_localize = true;
+        localize = true;
         // The closing character is dropped whatever it is.
         text = text.mid(2, text.size() - 3);
     }
@@ -88,25 +130,27 @@ void VariablePrivate::parse(const QString &var)
     if (text.endsWith(QLatin1Char('.')))
         throw Exception(TagSyntaxError, QStringLiteral("Variable may not end with a dot: %1").arg(text));
 
+    const auto constant = [&](QVariant value) {
+        VariablePrivate *d = create(0, false);
+        d->m_valid = !var.isEmpty();
+        d->m_localize = localize;
+        *d->valueSlot() = std::move(value);
+        return d;
+    };
+
     if (mayBeNumber(text)) {
         const QLocale c = QLocale::c();
         bool ok = false;
         const int intValue = c.toInt(text, &ok);
-        if (ok) {
-            m_value = intValue;
-            return;
-        }
+        if (ok)
+            return constant(intValue);
         const double doubleValue = c.toDouble(text, &ok);
-        if (ok) {
-            m_value = doubleValue;
-            return;
-        }
+        if (ok)
+            return constant(doubleValue);
     }
 
-    if (text.startsWith(QLatin1Char('"')) || text.startsWith(QLatin1Char('\''))) {
-        m_value = QVariant::fromValue(markSafe(SafeString(unescapeStringLiteral(text), SafeString::NotSafe)));
-        return;
-    }
+    if (text.startsWith(QLatin1Char('"')) || text.startsWith(QLatin1Char('\'')))
+        return constant(QVariant::fromValue(markSafe(SafeString(unescapeStringLiteral(text), SafeString::NotSafe))));
 
     // One pass finds the dots and a name that starts with an underscore (at the start or after a dot).
     const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
@@ -123,35 +167,35 @@ void VariablePrivate::parse(const QString &var)
         throw Exception(TagSyntaxError,
                         QStringLiteral("Variables and attributes may not begin with underscores: %1").arg(text));
 
-    // What text.split('.') gives (empty parts kept), without the general splitter's cost per call.
-    m_lookups.clear();
-    // Exactly as many as there are names: compiled templates keep every list.
-    m_lookups.reserve(dots + 1);
+    // What text.split('.') gives (empty parts kept), without the general splitter's cost per call. Lookups
+    // into Qt's namespace keep the enumeration value that their second name stands for.
+    const bool qtNamespace = size >= 2 && data[0] == u'Q' && data[1] == u't' && (size == 2 || data[2] == u'.');
+    Owned d(create(dots + 1, qtNamespace));
+    d->m_valid = !var.isEmpty();
+    d->m_localize = localize;
+    QString *names = d->mutableNames();
     if (dots == 0) {
-        m_lookups.append(text);
-        return;
-    }
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        if (data[i] == u'.') {
-            m_lookups.append(text.mid(start, i - start));
-            start = i + 1;
+        names[0] = text;
+    } else {
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < size; ++i) {
+            if (data[i] == u'.') {
+                *names++ = text.mid(start, i - start);
+                start = i + 1;
+            }
         }
+        *names = text.mid(start);
     }
-    m_lookups.append(text.mid(start));
-}
-
-void VariablePrivate::prepareResolution()
-{
-    m_qtNamespace = !m_lookups.isEmpty() && m_lookups.first() == QLatin1String("Qt");
-    if (m_qtNamespace && m_lookups.size() > 1)
-        m_value = qtNamespaceEnum(m_lookups.at(1));
+    if (d->hasValue())
+        *d->valueSlot() = qtNamespaceEnum(d->names()[1]);
+    return d.release();
 }
 
 const VariablePrivate *VariablePrivate::empty()
 {
-    static const VariablePrivate none;
-    return &none;
+    // Made once with its invalid value and never freed, like any other process-wide constant.
+    static const VariablePrivate *const none = create(0, false);
+    return none;
 }
 
 Variable::Variable()
@@ -160,14 +204,8 @@ Variable::Variable()
 }
 
 Variable::Variable(const QString &var)
-    : d_ptr(nullptr)
+    : d_ptr(VariablePrivate::parse(var))
 {
-    // Held by a smart pointer until parsing succeeded, so that a syntax
-    // error leaks nothing.
-    auto d = std::make_unique<VariablePrivate>();
-    d->parse(var);
-    d->prepareResolution();
-    d_ptr = d.release();
 }
 
 Variable::Variable(const Variable &other)
@@ -180,7 +218,7 @@ Variable::Variable(const Variable &other)
 Variable::~Variable()
 {
     if (d_ptr && !d_ptr->ref.deref())
-        delete d_ptr;
+        VariablePrivate::destroy(d_ptr);
 }
 
 Variable &Variable::operator=(const Variable &other)
@@ -189,7 +227,7 @@ Variable &Variable::operator=(const Variable &other)
     if (other.d_ptr)
         other.d_ptr->ref.ref();
     if (d_ptr && !d_ptr->ref.deref())
-        delete d_ptr;
+        VariablePrivate::destroy(d_ptr);
     d_ptr = other.d_ptr;
     return *this;
 }
@@ -290,12 +328,12 @@ const QVariant *locateNames(Context *c, const NamePath &path, std::optional<QVar
 const QVariant *VariablePrivate::locate(Context *c, std::optional<QVariant> *holder, bool *fromScope) const
 {
     *fromScope = false;
-    if (m_lookups.isEmpty())
-        return &m_value;
+    if (!hasLookups())
+        return &value();
     if (m_qtNamespace) {
-        if (!m_value.isValid())
+        if (!value().isValid())
             return nullptr;
-        return stepNames(&m_value, path(), 2, holder);
+        return stepNames(&value(), path(), 2, holder);
     }
     return locateNames(c, path(), holder, fromScope);
 }
@@ -335,17 +373,17 @@ Exception undefinedVariableError(const QString &path)
 
 void VariablePrivate::foundNothing(Context *c) const
 {
-    if (!c || m_undefinedExpected || m_lookups.isEmpty())
+    if (!c || m_undefinedExpected || !hasLookups())
         return;
     ContextPrivate *cd = ContextPrivate::get(c);
     if (cd->m_policy == UndefinedLookupPolicy::Lenient || reachesNull(c))
         return;
-    const UndefinedLookup lookup(m_lookups.join(QLatin1Char('.')), m_templateName, m_line, m_column);
+    const UndefinedLookup lookup(lookups().join(QLatin1Char('.')), templateName(), m_line, m_column);
     cd->addUndefinedLookup(lookup);
     if (cd->m_policy == UndefinedLookupPolicy::Strict) {
         Exception e = undefinedVariableError(lookup.path());
         if (m_line > 0)
-            e.setPosition(ErrorPosition(m_templateName, m_line, m_column));
+            e.setPosition(ErrorPosition(templateName(), m_line, m_column));
         throw e;
     }
 }
@@ -354,15 +392,15 @@ bool VariablePrivate::reachesNull(Context *c) const
 {
     if (m_qtNamespace)
         return false;
-    const QVariant *first = ContextPrivate::get(c)->find(m_lookups.first());
+    const QVariant *first = ContextPrivate::get(c)->find(names()[0]);
     if (!first)
         return false;
     QVariant current = ContextPrivate::handedOut(*first);
-    for (qsizetype i = 1; i < m_lookups.size(); ++i) {
+    for (qsizetype i = 1; i < m_nameCount; ++i) {
         // Null as stored, or a JSON null an application's container holds.
         if (!current.isValid() || !templateValue(current).isValid())
             return true;
-        const QString &key = m_lookups.at(i);
+        const QString &key = names()[i];
         const int type = typeIdOf(current);
         if (type == QMetaType::QVariantHash || type == QMetaType::QVariantMap) {
             const QVariantMap *map = type == QMetaType::QVariantMap ? static_cast<const QVariantMap *>(current.constData()) : nullptr;
@@ -401,7 +439,7 @@ QVariant Variable::literal() const
 QStringList Variable::lookups() const
 {
     const VariablePrivate *d = VariablePrivate::get(*this);
-    return d->m_lookups;
+    return d->lookups();
 }
 
 } // namespace Quillet

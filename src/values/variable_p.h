@@ -5,6 +5,7 @@
 #include <quillet/variable.h>
 
 #include <QtCore/QAtomicInt>
+#include <QtCore/QExplicitlySharedDataPointer>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
@@ -14,6 +15,11 @@ namespace Quillet
 {
 
 class Context;
+
+// The name of a template, shared by the variables compiled in it: a pointer to it is smaller than the text.
+struct SharedTemplateName : QSharedData {
+    QString name;
+};
 
 // A chain of names as the lookups walk it.
 struct NamePath {
@@ -27,6 +33,10 @@ QVariant locatedValue(const QVariant *found, bool fromScope, std::optional<QVari
 
 // Nothing changes a Variable's parsed state after parsing, so copies share it (counted by `ref`), and the
 // empty Variable has none: get() gives the one empty state for it.
+//
+// One of these is made per variable of a template (and per filter argument), so it is one block, kept small:
+// the names and then the value (for a constant, or for the lookups into Qt's namespace) follow the fixed part
+// in the same allocation, the value only when there is one.
 class VariablePrivate
 {
 public:
@@ -35,8 +45,15 @@ public:
     // For the parser only, while the variable is compiled; null for the empty Variable.
     static VariablePrivate *mutableGet(const Variable &v) { return v.d_ptr; }
 
-    void parse(const QString &var);
-    void prepareResolution();
+    // The parsed state of @p var, made with room for its names; throws Exception for bad text.
+    static VariablePrivate *parse(const QString &var);
+    // Frees what parse() made.
+    static void destroy(VariablePrivate *d);
+
+    VariablePrivate() = default;
+    ~VariablePrivate();
+    VariablePrivate(const VariablePrivate &) = delete;
+    VariablePrivate &operator=(const VariablePrivate &) = delete;
 
     // Where resolve() finds its value before it copies it out and localizes it: in the context's scopes, in a
     // container reached from there, in the literal, or in @p holder when a step had to make a new value
@@ -49,20 +66,30 @@ public:
     // Variable::resolve(), for the library's callers that hold the private part already.
     QVariant resolve(Context *c) const;
 
-    // One of these is made per variable of a template (and per filter argument), so it is kept small: a
-    // constant has no lookups and a lookup has no literal, so one value serves for both kinds.
     mutable QAtomicInt ref = 1;
     bool m_localize = false;
     // Worked out once at construction so that resolve() does no parsing: whether the lookups start at Qt's
-    // namespace; then m_value is the enumeration value that "Qt.<name>" stands for.
+    // namespace; then value() is the enumeration value that "Qt.<name>" stands for.
     bool m_qtNamespace = false;
     // Made from non-empty text.
     bool m_valid = false;
-    QStringList m_lookups;
-    // The literal of a constant (what it resolves to), or the value of Qt's namespace; else invalid.
-    QVariant m_value;
+    // Set while compiling: whether finding nothing is expected where the variable is written.
+    bool m_undefinedExpected = false;
+    // Set while compiling: where the variable is written.
+    int m_line = 0;
+    int m_column = 0;
+    qsizetype m_nameCount = 0;
+    // Set while compiling: the template's name, one copy for all its variables. Null without a parser.
+    QExplicitlySharedDataPointer<SharedTemplateName> m_templateName;
+    QString templateName() const { return m_templateName ? m_templateName->name : QString(); }
 
-    QVariant literal() const { return m_lookups.isEmpty() ? m_value : QVariant(); }
+    // The literal of a constant (what it resolves to), or the value of Qt's namespace; else invalid.
+    const QVariant &value() const;
+    QVariant literal() const { return m_nameCount == 0 ? value() : QVariant(); }
+    bool hasLookups() const { return m_nameCount > 0; }
+    // The dotted names, in the block after this object.
+    const QString *names() const { return mutableNames(); }
+    QStringList lookups() const { return QStringList(names(), names() + m_nameCount); }
 
     // Called where a lookup found nothing or a null value: reports a lookup that found nothing as the render's
     // undefined-lookup policy says. Out of the way of lookups that find their value.
@@ -70,15 +97,20 @@ public:
     // Whether the lookups reach a value that is there but null (not reported).
     bool reachesNull(Context *c) const;
 
-    // Set while compiling: where the variable is written, and whether finding nothing is expected there.
-    QString m_templateName;
-    int m_line = 0;
-    int m_column = 0;
-    bool m_undefinedExpected = false;
-
     // The lookups, only read: a Variable may be resolved on several threads at once.
-    NamePath path() const { return NamePath{m_lookups.constData(), m_lookups.size()}; }
+    NamePath path() const { return NamePath{names(), m_nameCount}; }
+    // For the parser, which shares equal names of one compilation while it compiles.
+    QString *mutableNames() const { return reinterpret_cast<QString *>(const_cast<VariablePrivate *>(this) + 1); }
+
+private:
+    static VariablePrivate *create(qsizetype nameCount, bool qtNamespace);
+    // Whether a value follows this object in its block: a constant's, or the one Qt's namespace gives.
+    bool hasValue() const { return m_nameCount == 0 || (m_qtNamespace && m_nameCount > 1); }
+    QVariant *valueSlot() const { return reinterpret_cast<QVariant *>(mutableNames() + m_nameCount); }
 };
+
+static_assert(sizeof(VariablePrivate) % alignof(QString) == 0 && sizeof(QString) % alignof(QVariant) == 0,
+              "the names and the value follow the fixed part");
 
 } // namespace Quillet
 

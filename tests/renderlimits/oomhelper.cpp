@@ -87,8 +87,10 @@ int main(int argc, char **argv)
     }
 
     const qint64 room = qint64(256) << 20;
-    const rlimit cap{rlim_t(addressSpace() + room), rlim_t(addressSpace() + room)};
-    if (addressSpace() < 0 || setrlimit(RLIMIT_AS, &cap) != 0) {
+    // Read once: reading the size allocates, and a soft limit above the hard one is refused.
+    const qint64 used = addressSpace();
+    const rlimit cap{rlim_t(used + room), rlim_t(used + room)};
+    if (used < 0 || setrlimit(RLIMIT_AS, &cap) != 0) {
         out << "no cap" << Qt::endl;
         return 2;
     }

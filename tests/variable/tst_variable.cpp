@@ -295,6 +295,7 @@ void TestVariable::resolve_data()
     QTest::newRow("Qt is case-sensitive") << QStringLiteral("Qt.casesensitive") << QVariant();
     QTest::newRow("Qt never read from context") << QStringLiteral("Qt.fromContext") << QVariant();
     QTest::newRow("qt is an ordinary name") << QStringLiteral("qt") << QVariant(5);
+    QTest::newRow("a name that starts with Qt is ordinary") << QStringLiteral("Qtip.k") << QVariant(6);
 
     QTest::newRow("localized literal is plain QString") << QStringLiteral("_('Hello')")
                                                         << QVariant(QStringLiteral("[Hello]"));
@@ -318,6 +319,7 @@ void TestVariable::resolve()
     c.insert(QStringLiteral("safe"), safe(QStringLiteral("<b>")));
     c.insert(QStringLiteral("n"), 3);
     c.insert(QStringLiteral("qt"), 5);
+    c.insert(QStringLiteral("Qtip"), QVariantHash{{QStringLiteral("k"), 6}});
     c.insert(QStringLiteral("list"), QVariantList{10, 20, 30});
     c.insert(QStringLiteral("hash"), QVariantHash{{QStringLiteral("k"), QStringLiteral("v")},
                                                   {QStringLiteral("inner"), QVariantList{QStringLiteral("deep")}},

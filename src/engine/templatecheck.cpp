@@ -174,7 +174,7 @@ bool holdsPath(const QVariant &value, const QStringList &steps, qsizetype next)
         return holdsPath(stepped, steps, next + 1);
     if (!templateValue(stepped).isValid())
         return true;
-    const QVariantList items = stepped.toList();
+    const QVariantList items = templateValue(stepped).toList();
     return std::all_of(items.cbegin(), items.cend(),
                        [&](const QVariant &item) { return holdsPath(item, steps, next + 1); });
 }

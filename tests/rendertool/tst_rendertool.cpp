@@ -192,6 +192,20 @@ void TestRenderTool::cases_data()
         << QStringList{QStringLiteral("-c"), data(QStringLiteral("array.json")), QStringLiteral("-e"),
                        QStringLiteral("x")}
         << 3 << QString() << QStringLiteral("quillet-render: .*array.json: the context must be a JSON object\n");
+    // What only QJsonDocument reads: equal keys (the last wins), half a surrogate pair; and its nesting limit.
+    QTest::newRow("duplicate keys, surrogate")
+        << QStringList{QStringLiteral("-c"), data(QStringLiteral("leftovers.json")), QStringLiteral("-e"),
+                       QStringLiteral("{{ a }} {{ n }} {{ s|length }}")}
+        << 0 << QStringLiteral("2 100000 2") << QString();
+    QTest::newRow("nested too deep")
+        << QStringList{QStringLiteral("-c"), data(QStringLiteral("deep.json")), QStringLiteral("-e"), QStringLiteral("x")}
+        << 3 << QString()
+        << QStringLiteral("quillet-render: .*deep.json: invalid JSON at offset 1029: too deeply nested document\n");
+    QTest::newRow("bad index-context")
+        << QStringList{QStringLiteral("--index-context"), QStringLiteral("sometimes"), QStringLiteral("-e"),
+                       QStringLiteral("x")}
+        << 2 << QString()
+        << QStringLiteral("quillet-render: --index-context expects auto, always or never: sometimes\nTry .*\n");
     QTest::newRow("bad json") << QStringList{QStringLiteral("-c"), data(QStringLiteral("bad.json")),
                                              QStringLiteral("-e"), QStringLiteral("x")}
                               << 3 << QString()
@@ -336,12 +350,18 @@ void TestRenderTool::cases()
     QFETCH(QString, out);
     QFETCH(QString, err);
 
-    const Result r = run(arguments);
-    QCOMPARE(r.exitCode, exitCode);
-    QCOMPARE(r.out, out);
     const QRegularExpression errPattern(QRegularExpression::anchoredPattern(err),
                                         QRegularExpression::DotMatchesEverythingOption);
-    QVERIFY2(errPattern.match(r.err).hasMatch(), qPrintable(r.err));
+    QList<QStringList> runs{arguments};
+    // A context read into an index gives the same output and the same errors as one converted to maps and lists.
+    if (arguments.contains(QStringLiteral("-c")))
+        runs.append(QStringList{QStringLiteral("--index-context"), QStringLiteral("always")} + arguments);
+    for (const QStringList &runArguments : std::as_const(runs)) {
+        const Result r = run(runArguments);
+        QCOMPARE(r.exitCode, exitCode);
+        QCOMPARE(r.out, out);
+        QVERIFY2(errPattern.match(r.err).hasMatch(), qPrintable(r.err));
+    }
 }
 
 void TestRenderTool::help()

@@ -201,6 +201,23 @@ void TestRenderTool::cases_data()
         << QStringList{QStringLiteral("-c"), data(QStringLiteral("deep.json")), QStringLiteral("-e"), QStringLiteral("x")}
         << 3 << QString()
         << QStringLiteral("quillet-render: .*deep.json: invalid JSON at offset 1029: too deeply nested document\n");
+    // A null that is there is not a missing name, however deep; a null item of a list is not looked up by key.
+    QTest::newRow("undefined under nulls")
+        << QStringList{QStringLiteral("--report-undefined"), QStringLiteral("-c"), data(QStringLiteral("nulls.json")),
+                       QStringLiteral("-e"),
+                       QStringLiteral("{% for r in rows %}{{ r.a.b }}{{ r.a.b.c }}{{ r.c }};{% endfor %}{{ list.0 }}")}
+        << 0 << QStringLiteral(";;")
+        << QStringLiteral("<string>:1:44: undefined variable 'r.c'\n<string>:1:66: undefined variable 'list.0'\n");
+    QTest::newRow("check under nulls")
+        << QStringList{QStringLiteral("--check"), QStringLiteral("-c"), data(QStringLiteral("nulls.json")),
+                       QStringLiteral("-e"), QStringLiteral("{% for r in rows %}{{ r.e.x }}{{ r.a.b.c }}{{ r.a.d }}{% endfor %}")}
+        << 1
+        << QStringLiteral("<string>: reaches: <string>\n<string>: reads: rows, rows[].a.b.c, rows[].a.d, rows[].e.x\n"
+                          "<string>: libraries: quillet_defaulttags, quillet_loadertags, quillet_defaultfilters\n"
+                          "<string>: tags: for\n<string>: filters: \n%1: lacks rows[].a.d\n"
+                          "%1: no template reads list\n")
+               .arg(data(QStringLiteral("nulls.json")))
+        << QString();
     QTest::newRow("bad index-context")
         << QStringList{QStringLiteral("--index-context"), QStringLiteral("sometimes"), QStringLiteral("-e"),
                        QStringLiteral("x")}

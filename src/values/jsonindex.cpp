@@ -34,6 +34,8 @@ public:
     const char *at(quint32 offset) const { return text.constData() + offset; }
     quint32 containerAt(quint32 offset) const;
     quint32 memberValue(quint32 keyOffset) const;
+    // The offset of the value after the key that ends at @p p.
+    quint32 valueAfterKey(const char *p) const;
     QVariant valueAt(quint32 offset) const;
     QString stringAt(quint32 offset) const;
     QVariant numberAt(quint32 offset) const;
@@ -197,20 +199,28 @@ int compareKeys(const char *a, const char *b)
     return QString::compare(decodeString(ra), decodeString(rb));
 }
 
-// The order of @p key against the key at @p p.
-int compareKey(QStringView key, const char *p)
+// The order of @p key against the key at @p p, read in one pass; where the key's text ends when they are equal.
+int compareKey(QStringView key, const char *p, const char **end)
 {
-    const RawString raw = rawString(p);
-    if (!raw.ascii)
-        return QStringView(key).compare(decodeString(raw));
-    const qsizetype n = std::min(key.size(), raw.size);
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t a = key[i].unicode();
-        const char16_t b = static_cast<unsigned char>(raw.begin[i]);
-        if (a != b)
-            return a < b ? -1 : 1;
+    const char *s = p + 1;
+    for (qsizetype i = 0;; ++i, ++s) {
+        const unsigned char c = static_cast<unsigned char>(*s);
+        if (c == '\\' || c >= 0x80) {
+            // Escapes and characters beyond ASCII: compared as the decoded text.
+            const RawString raw = rawString(p);
+            *end = raw.begin + raw.size + 1;
+            return key.compare(decodeString(raw));
+        }
+        if (c == '"') {
+            *end = s + 1;
+            return i < key.size() ? 1 : 0;
+        }
+        if (i == key.size())
+            return -1;
+        const char16_t unit = key[i].unicode();
+        if (unit != c)
+            return unit < c ? -1 : 1;
     }
-    return key.size() < raw.size ? -1 : key.size() > raw.size ? 1 : 0;
 }
 
 QVariant intOrLong(qlonglong n)
@@ -501,7 +511,11 @@ quint32 JsonIndex::containerAt(quint32 offset) const
 
 quint32 JsonIndex::memberValue(quint32 keyOffset) const
 {
-    const char *p = skipString(at(keyOffset));
+    return valueAfterKey(skipString(at(keyOffset)));
+}
+
+quint32 JsonIndex::valueAfterKey(const char *p) const
+{
     while (*p != ':')
         ++p;
     ++p;
@@ -618,16 +632,24 @@ bool JsonNode::member(const QString &key, QVariant *value) const
     if (!isObject())
         return false;
     const JsonIndex::Container &c = m_index->containers[m_container];
-    const auto first = m_index->children.cbegin() + c.first;
-    const auto last = first + c.count;
-    const JsonIndex *index = m_index.data();
-    const auto it = std::lower_bound(first, last, key, [index](quint32 slot, const QString &k) {
-        return compareKey(k, index->at(slot)) > 0;
-    });
-    if (it == last || compareKey(key, index->at(*it)) != 0)
-        return false;
-    *value = index->valueAt(index->memberValue(*it));
-    return true;
+    const quint32 *keys = m_index->children.data() + c.first;
+    // The keys are sorted: a binary search, each step reading one key once.
+    quint32 low = 0;
+    quint32 high = c.count;
+    while (low < high) {
+        const quint32 middle = low + (high - low) / 2;
+        const char *end = nullptr;
+        const int order = compareKey(key, m_index->at(keys[middle]), &end);
+        if (order == 0) {
+            *value = m_index->valueAt(m_index->valueAfterKey(end));
+            return true;
+        }
+        if (order < 0)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return false;
 }
 
 bool JsonNode::item(qsizetype i, QVariant *value) const

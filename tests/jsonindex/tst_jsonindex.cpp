@@ -80,6 +80,7 @@ const char fixture[] = R"({
   "pairs": [[1, "one"], [2, "two"], [3]],
   "tree": ["a", ["b", ["c"]], "d"],
   "nums": [1, 2.5, 3],
+  "keyed": [{"\u00e9": 2, "a\u0022b": "q", "\ue000": 1}, {"\u00e9": 1, "a\u0022b": "p", "\ud83d\ude00": 0}],
   "nothing": null
 })";
 
@@ -188,6 +189,10 @@ void TestJsonIndex::renders_data()
         "{% for r in rows|dictsortreversed:\"address.zip\" %}{{ r.id }}{% endfor %} "
         "{% for r in rows|dictsort:\"mixed\" %}{{ r.id }}{% endfor %} "
         "{% for r in rows|dictsort:\"tags\" %}{{ r.id }}{% endfor %}");
+    // Keys beyond ASCII or with escapes, looked up and listed in QString order.
+    QTest::newRow("other keys") << QStringLiteral(
+        "{% for r in keyed|dictsort:\"\u00e9\" %}{{ r.keys }}{{ r.values }};{% endfor %}"
+        "{% for r in keyed|dictsort:'a\"b' %}{{ forloop.counter }}{{ r.items }}{% endfor %}");
     QTest::newRow("truth") << QStringLiteral(
         "{% if rows %}1{% endif %}{% if emptyList %}2{% endif %}{% if obj %}3{% endif %}{% if emptyObj %}4{% endif %}"
         "{% if rows.1.tags %}5{% endif %}{% if rows.2.address %}6{% endif %}{% if not rows.0.address %}7{% endif %}"

@@ -6,6 +6,7 @@ template over each with quillet-render, and prints the peak RSS beyond that of t
 as a multiple of the context's size on disk.
 
     python3 contextrss.py --quillet build-rel/bin/quillet-render [--sizes 10,40,80] [--dir /tmp]
+                          [--option=--index-context=never ...]
 """
 import argparse
 import json
@@ -49,19 +50,21 @@ def main():
     ap.add_argument("--quillet", required=True)
     ap.add_argument("--sizes", default="10,40,80", help="context sizes in MB, comma-separated")
     ap.add_argument("--dir", default=tempfile.gettempdir())
+    ap.add_argument("--option", action="append", default=[],
+                    help="an option for quillet-render, such as --option=--index-context=never (repeatable)")
     args = ap.parse_args()
 
     template = "{{ title }}: {{ rows|length }} rows, last {{ rows|last }}"
     empty = os.path.join(args.dir, "contextrss-empty.json")
     with open(empty, "w") as f:
         f.write('{"title":"empty","rows":[]}')
-    start = peak_rss([args.quillet, "-e", template, "-c", empty])
+    start = peak_rss([args.quillet] + args.option + ["-e", template, "-c", empty])
     print("| context | peak RSS | beyond start (%.1f MB) | ÷ context |" % (start / 1e6))
     print("|---|---|---|---|")
     for mb in (int(s) for s in args.sizes.split(",")):
         path = os.path.join(args.dir, "contextrss-%d.json" % mb)
         size = generate(path, mb)
-        rss = peak_rss([args.quillet, "-e", template, "-c", path])
+        rss = peak_rss([args.quillet] + args.option + ["-e", template, "-c", path])
         os.remove(path)
         print("| %.1f MB | %.1f MB | %.1f MB | %.2f |" % (size / 1e6, rss / 1e6, (rss - start) / 1e6,
                                                       (rss - start) / size))

@@ -18,7 +18,18 @@ namespace Quillet
 /// value an invalid QVariant, as does the null (std::nullptr_t) that QJsonDocument::toVariant() gives for one.
 /// Every other value is returned as it is. The library applies it to context
 /// values, lookup results and filter results, so tags and filters never meet a JSON type.
+/// An object or array of a text read by indexJsonObject() becomes its map or list one level at a time: the
+/// objects and arrays in it stay as they are, and every value function treats them as what they stand for.
 QUILLET_EXPORT QVariant templateValue(const QVariant &value);
+
+/// The members of the JSON object @p text for a context, with its objects and arrays left in the text beside a
+/// small index of them and read where a template uses them: a large context then takes about twice its text
+/// instead of about fifteen times as converted maps and lists, for more time per lookup. The values are those
+/// that templateValue() gives for the same text read by QJsonDocument. False, with @p values untouched, for a
+/// text that this reader leaves to QJsonDocument: anything but a well-formed object, duplicate keys, half a
+/// surrogate pair, control characters in strings, nesting deeper than 1024, a byte order mark, numbers out of
+/// range, or 4 GB of text or more.
+QUILLET_EXPORT bool indexJsonObject(const QByteArray &text, QVariantHash *values);
 
 /// The number of items of a sequence or of entries of a mapping, for every container type templates walk:
 /// QVariantList, QVariantHash, QVariantMap, QStringList, the JSON arrays and objects, and any type Qt iterates

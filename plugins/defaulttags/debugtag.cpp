@@ -35,7 +35,8 @@ QString DebugNode::describe(const QVariant &shown, int depth)
         // The printed form of a variable tag, with maps shown as they are at the top level.
         QStringList items;
         const QVariantList list = value.toList();
-        for (const QVariant &item : list) {
+        for (const QVariant &listed : list) {
+            const QVariant item = templateValue(listed);
             if (isSafeString(item))
                 items.append(QStringLiteral("u'") + TagUtils::plainText(item) + QLatin1Char('\''));
             else if (item.typeId() == QMetaType::QVariantList || Containers::isMapping(item))

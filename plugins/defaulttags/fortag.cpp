@@ -194,7 +194,7 @@ void ForNode::renderLoop(const QVariantList &items, OutputStream *stream, Contex
             c->insert(forloopKey(), loop.hash);
             if (unpack) {
                 // An item that is not a sequence unpacks as itself into the first name.
-                QVariantList parts = iterationList(item);
+                QVariantList parts = iterationList(templateValue(item));
                 if (parts.isEmpty() && item.isValid())
                     parts.append(item);
                 for (int v = 0; v < m_loopVars.size(); ++v)

@@ -142,8 +142,10 @@ QString throughAliases(const QString &path, const QHash<QString, QString> &alias
 }
 
 // Whether @p value has @p steps from @p next on: names, and "[]" for every item of a list.
-bool holdsPath(const QVariant &value, const QStringList &steps, qsizetype next)
+bool holdsPath(const QVariant &given, const QStringList &steps, qsizetype next)
 {
+    // JSON as the map or list it stands for, whose keys tell a null that is there from a missing name.
+    const QVariant value = templateValue(given);
     if (next == steps.size())
         return true;
     // A null on the way is a value: what is under it is up to the template.
@@ -174,7 +176,7 @@ bool holdsPath(const QVariant &value, const QStringList &steps, qsizetype next)
         return holdsPath(stepped, steps, next + 1);
     if (!templateValue(stepped).isValid())
         return true;
-    const QVariantList items = stepped.toList();
+    const QVariantList items = templateValue(stepped).toList();
     return std::all_of(items.cbegin(), items.cend(),
                        [&](const QVariant &item) { return holdsPath(item, steps, next + 1); });
 }

@@ -2,6 +2,7 @@
 #include "scriptablecontext.h"
 
 #include "scriptabletags/scriptutils_p.h"
+#include "values/util_p.h"
 
 #include <quillet/context.h>
 #include <quillet/node.h>
@@ -28,7 +29,8 @@ QVariant ScriptableContext::lookup(const QString &name)
 {
     if (!m_context)
         return {};
-    const QVariant value = m_context->lookup(name);
+    // Scripts know only Qt's own containers.
+    const QVariant value = withIndexedJsonConverted(m_context->lookup(name));
     keepObjectsOwnedByCpp(value);
     return value;
 }

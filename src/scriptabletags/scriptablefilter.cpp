@@ -3,6 +3,7 @@
 
 #include "scriptabletags/scriptablesafestring.h"
 #include "scriptabletags/scriptutils_p.h"
+#include "values/util_p.h"
 
 #include <quillet/util.h>
 
@@ -30,9 +31,13 @@ bool ScriptableFilter::isSafe() const
     return safe.isBool() && safe.toBool();
 }
 
-QVariant ScriptableFilter::applyFilter(const QVariant &input, const QVariant &argument, bool autoescape) const
+QVariant ScriptableFilter::applyFilter(const QVariant &filterInput, const QVariant &filterArgument,
+                                       bool autoescape) const
 {
     Q_UNUSED(autoescape)
+    // Scripts know only Qt's own containers.
+    const QVariant input = withIndexedJsonConverted(filterInput);
+    const QVariant argument = withIndexedJsonConverted(filterArgument);
     QJSEngine *engine = m_scriptEngine;
     if (!engine)
         return {};

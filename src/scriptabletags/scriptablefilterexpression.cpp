@@ -3,6 +3,7 @@
 
 #include "scriptabletags/scriptablecontext.h"
 #include "scriptabletags/scriptutils_p.h"
+#include "values/util_p.h"
 
 #include <quillet/util.h>
 
@@ -34,7 +35,7 @@ QJSValue ScriptableFilterExpression::resolve(ScriptableContext *c)
     QVariant value;
     // Filters run here and may throw.
     try {
-        value = m_filterExpression.resolve(c->context());
+        value = withIndexedJsonConverted(m_filterExpression.resolve(c->context()));
     } catch (const Exception &e) {
         throwToScript(engine, e);
         return {};

@@ -3,6 +3,7 @@
 
 #include "scriptabletags/scriptablecontext.h"
 #include "scriptabletags/scriptutils_p.h"
+#include "values/util_p.h"
 
 #include <quillet/util.h>
 
@@ -31,7 +32,7 @@ QJSValue ScriptableVariable::resolve(ScriptableContext *c)
     QJSEngine *engine = m_engine ? m_engine : qjsEngine(this);
     if (!engine || !c || !c->context())
         return {};
-    const QVariant value = m_variable.resolve(c->context());
+    const QVariant value = withIndexedJsonConverted(m_variable.resolve(c->context()));
     // Handed over as a script value: a wrapper passed back as a bare QObject
     // pointer could be collected before the script gets it.
     if (isSafeString(value))

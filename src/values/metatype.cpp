@@ -331,6 +331,23 @@ QVariant lookupStep(const QVariant &object, const QString &property)
 // a key that is missing) is looked up in the converted value.
 QVariant lookupJson(const QVariant &object, const QString &property)
 {
+    if (typeIdOf(object) == jsonNodeTypeId) {
+        // Read from the text; only the attributes that list the entries need the converted container.
+        const JsonNode &node = jsonNodeOf(object);
+        QVariant found;
+        if (node.isObject()) {
+            if (node.member(property, &found))
+                return templateValue(found);
+        } else {
+            bool ok = false;
+            const int index = toInt(property, &ok);
+            if (ok && node.item(index, &found))
+                return templateValue(found);
+        }
+        if (is(property, u"size") || is(property, u"count"))
+            return sequenceSize(node.size());
+        return lookupStep(templateValue(object), property);
+    }
     const QJsonValue json = jsonValueOf(object);
     if (json.isObject()) {
         const QJsonObject members = json.toObject();

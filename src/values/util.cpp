@@ -153,10 +153,72 @@ QJsonValue jsonValueOf(const QVariant &value)
 
 QVariant templateValue(const QVariant &value)
 {
-    if (!changesAsTemplateValue(typeIdOf(value)))
+    const int id = typeIdOf(value);
+    if (!changesAsTemplateValue(id))
         return value;
+    if (id == jsonNodeTypeId)
+        return jsonNodeOf(value).shallowValue();
     KeyPool keys;
     return fromJson(jsonValueOf(value), keys);
+}
+
+namespace
+{
+
+bool convertIndexedJson(const QVariant &value, QVariant *converted);
+
+// The entries of a list, map or hash with the indexed JSON in them converted; false when there is none.
+template<typename Container>
+bool convertEntries(const QVariant &value, QVariant *converted)
+{
+    const auto &entries = *static_cast<const Container *>(value.constData());
+    Container result;
+    bool changed = false;
+    qsizetype i = 0;
+    for (auto it = entries.cbegin(), end = entries.cend(); it != end; ++it, ++i) {
+        QVariant entry;
+        if (!convertIndexedJson(*it, &entry))
+            continue;
+        if (!changed) {
+            result = entries;
+            changed = true;
+        }
+        if constexpr (std::is_same_v<Container, QVariantList>)
+            result[i] = std::move(entry);
+        else
+            result[it.key()] = std::move(entry);
+    }
+    if (changed)
+        *converted = QVariant(std::move(result));
+    return changed;
+}
+
+bool convertIndexedJson(const QVariant &value, QVariant *converted)
+{
+    switch (typeIdOf(value)) {
+    case QMetaType::QVariantList:
+        return convertEntries<QVariantList>(value, converted);
+    case QMetaType::QVariantMap:
+        return convertEntries<QVariantMap>(value, converted);
+    case QMetaType::QVariantHash:
+        return convertEntries<QVariantHash>(value, converted);
+    default:
+        break;
+    }
+    if (typeIdOf(value) != jsonNodeTypeId)
+        return false;
+    const QVariant shallow = jsonNodeOf(value).shallowValue();
+    if (!convertIndexedJson(shallow, converted))
+        *converted = shallow;
+    return true;
+}
+
+} // namespace
+
+QVariant withIndexedJsonConverted(const QVariant &value)
+{
+    QVariant converted;
+    return convertIndexedJson(value, &converted) ? converted : value;
 }
 
 qsizetype containerSize(const QVariant &value)
@@ -178,6 +240,8 @@ qsizetype containerSize(const QVariant &value)
     }
     if (isTextType(id))
         return -1;
+    if (id == jsonNodeTypeId)
+        return jsonNodeOf(value).size();
     if (changesAsTemplateValue(id))
         return containerSize(templateValue(value));
     const QMetaType type = value.metaType();
@@ -195,17 +259,21 @@ bool sequenceItems(const QVariant &value, QVariantList *items)
 {
     const int id = typeIdOf(value);
     if (id == QMetaType::QVariantList) {
-        // Shared as it is unless an item needs converting.
+        // Shared as it is unless an item needs converting. The objects and arrays of an indexed text stay as
+        // they are: they are read where they are used, and a long list of them is not converted item by item.
         const auto &list = *static_cast<const QVariantList *>(value.constData());
         *items = list;
         for (qsizetype i = 0; i < list.size(); ++i) {
-            if (changesAsTemplateValue(typeIdOf(list.at(i))))
+            const int itemId = typeIdOf(list.at(i));
+            if (changesAsTemplateValue(itemId) && itemId != jsonNodeTypeId)
                 (*items)[i] = templateValue(list.at(i));
         }
         return true;
     }
     if (id == QMetaType::UnknownType || isTextType(id))
         return false;
+    if (id == jsonNodeTypeId)
+        return jsonNodeOf(value).items(items);
     if (changesAsTemplateValue(id)) {
         const QVariant converted = templateValue(value);
         if (typeIdOf(converted) != QMetaType::QVariantList)
@@ -286,6 +354,8 @@ bool variantIsTrue(const QVariant &variant)
         const QVariant truth = object->property("__true__");
         return truth.isValid() ? truth.toBool() : true;
     }
+    if (id == jsonNodeTypeId)
+        return jsonNodeOf(variant).size() > 0;
     if (changesAsTemplateValue(id))
         return variantIsTrue(templateValue(variant));
     // Every container is true when it holds something, whatever its type.

@@ -2,6 +2,8 @@
 #ifndef QUILLET_UTIL_P_H
 #define QUILLET_UTIL_P_H
 
+#include "values/jsonindex_p.h"
+
 #include <QtCore/QJsonValue>
 #include <QtCore/QVariant>
 
@@ -31,12 +33,26 @@ char16_t *writeDecimal(Integer value, char16_t *end)
     return p;
 }
 
-// The types that templateValue() converts: the JSON types, and the null that QJsonValue::toVariant() gives.
+// The types that templateValue() converts: the JSON types, the null that QJsonValue::toVariant() gives, and the
+// objects and arrays of an indexed JSON text.
 inline bool changesAsTemplateValue(int typeId)
 {
-    return typeId == QMetaType::QJsonValue || typeId == QMetaType::QJsonObject || typeId == QMetaType::QJsonArray
-        || typeId == QMetaType::QJsonDocument || typeId == QMetaType::Nullptr;
+    static_assert(QMetaType::QJsonValue + 1 == QMetaType::QJsonObject && QMetaType::QJsonObject + 1 == QMetaType::QJsonArray
+                  && QMetaType::QJsonArray + 1 == QMetaType::QJsonDocument && QMetaType::QJsonDocument < QMetaType::Nullptr);
+    // The numbers, texts and containers that most values are have lower ids: one test answers for them.
+    if (typeId < QMetaType::QJsonValue)
+        return false;
+    return typeId <= QMetaType::QJsonDocument || typeId == QMetaType::Nullptr || typeId == jsonNodeTypeId;
 }
+
+inline const JsonNode &jsonNodeOf(const QVariant &value)
+{
+    return *static_cast<const JsonNode *>(value.constData());
+}
+
+// The value with every object and array of an indexed JSON text in it, at any depth of lists, maps and hashes,
+// converted: for code that hands values on to what knows only Qt's own types (scripts).
+QVariant withIndexedJsonConverted(const QVariant &value);
 
 // The JSON value a QVariant of a JSON type holds (an undefined one for anything else, and for an empty document).
 QJsonValue jsonValueOf(const QVariant &value);

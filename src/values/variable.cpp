@@ -401,6 +401,9 @@ bool VariablePrivate::reachesNull(Context *c) const
         if (!current.isValid() || !templateValue(current).isValid())
             return true;
         const QString &key = names()[i];
+        // JSON as the map it stands for, whose keys tell a null that is there from a missing name.
+        if (changesAsTemplateValue(typeIdOf(current)))
+            current = templateValue(current);
         const int type = typeIdOf(current);
         if (type == QMetaType::QVariantHash || type == QMetaType::QVariantMap) {
             const QVariantMap *map = type == QMetaType::QVariantMap ? static_cast<const QVariantMap *>(current.constData()) : nullptr;

@@ -192,6 +192,37 @@ void TestRenderTool::cases_data()
         << QStringList{QStringLiteral("-c"), data(QStringLiteral("array.json")), QStringLiteral("-e"),
                        QStringLiteral("x")}
         << 3 << QString() << QStringLiteral("quillet-render: .*array.json: the context must be a JSON object\n");
+    // What only QJsonDocument reads: equal keys (the last wins), half a surrogate pair; and its nesting limit.
+    QTest::newRow("duplicate keys, surrogate")
+        << QStringList{QStringLiteral("-c"), data(QStringLiteral("leftovers.json")), QStringLiteral("-e"),
+                       QStringLiteral("{{ a }} {{ n }} {{ s|length }}")}
+        << 0 << QStringLiteral("2 100000 2") << QString();
+    QTest::newRow("nested too deep")
+        << QStringList{QStringLiteral("-c"), data(QStringLiteral("deep.json")), QStringLiteral("-e"), QStringLiteral("x")}
+        << 3 << QString()
+        << QStringLiteral("quillet-render: .*deep.json: invalid JSON at offset 1029: too deeply nested document\n");
+    // A null that is there is not a missing name, however deep; a null item of a list is not looked up by key.
+    QTest::newRow("undefined under nulls")
+        << QStringList{QStringLiteral("--report-undefined"), QStringLiteral("-c"), data(QStringLiteral("nulls.json")),
+                       QStringLiteral("-e"),
+                       QStringLiteral("{% for r in rows %}{{ r.a.b }}{{ r.a.b.c }}{{ r.c }};{% endfor %}{{ list.0 }}")}
+        << 0 << QStringLiteral(";;")
+        << QStringLiteral("<string>:1:44: undefined variable 'r.c'\n<string>:1:66: undefined variable 'list.0'\n");
+    QTest::newRow("check under nulls")
+        << QStringList{QStringLiteral("--check"), QStringLiteral("-c"), data(QStringLiteral("nulls.json")),
+                       QStringLiteral("-e"), QStringLiteral("{% for r in rows %}{{ r.e.x }}{{ r.a.b.c }}{{ r.a.d }}{% endfor %}")}
+        << 1
+        << QStringLiteral("<string>: reaches: <string>\n<string>: reads: rows, rows[].a.b.c, rows[].a.d, rows[].e.x\n"
+                          "<string>: libraries: quillet_defaulttags, quillet_loadertags, quillet_defaultfilters\n"
+                          "<string>: tags: for\n<string>: filters: \n%1: lacks rows[].a.d\n"
+                          "%1: no template reads list\n")
+               .arg(data(QStringLiteral("nulls.json")))
+        << QString();
+    QTest::newRow("bad index-context")
+        << QStringList{QStringLiteral("--index-context"), QStringLiteral("sometimes"), QStringLiteral("-e"),
+                       QStringLiteral("x")}
+        << 2 << QString()
+        << QStringLiteral("quillet-render: --index-context expects auto, always or never: sometimes\nTry .*\n");
     QTest::newRow("bad json") << QStringList{QStringLiteral("-c"), data(QStringLiteral("bad.json")),
                                              QStringLiteral("-e"), QStringLiteral("x")}
                               << 3 << QString()
@@ -336,12 +367,18 @@ void TestRenderTool::cases()
     QFETCH(QString, out);
     QFETCH(QString, err);
 
-    const Result r = run(arguments);
-    QCOMPARE(r.exitCode, exitCode);
-    QCOMPARE(r.out, out);
     const QRegularExpression errPattern(QRegularExpression::anchoredPattern(err),
                                         QRegularExpression::DotMatchesEverythingOption);
-    QVERIFY2(errPattern.match(r.err).hasMatch(), qPrintable(r.err));
+    QList<QStringList> runs{arguments};
+    // A context read into an index gives the same output and the same errors as one converted to maps and lists.
+    if (arguments.contains(QStringLiteral("-c")))
+        runs.append(QStringList{QStringLiteral("--index-context"), QStringLiteral("always")} + arguments);
+    for (const QStringList &runArguments : std::as_const(runs)) {
+        const Result r = run(runArguments);
+        QCOMPARE(r.exitCode, exitCode);
+        QCOMPARE(r.out, out);
+        QVERIFY2(errPattern.match(r.err).hasMatch(), qPrintable(r.err));
+    }
 }
 
 void TestRenderTool::help()

@@ -5,6 +5,7 @@
 #include <quillet/engine.h>
 #include <quillet/template.h>
 #include <quillet/templateloader.h>
+#include <quillet/util.h>
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -34,6 +35,9 @@ class TestWorkloads : public QObject
 private Q_SLOTS:
     void render_data();
     void render();
+
+private:
+    static void compareOutput(const QByteArray &actual, const QByteArray &expected);
 };
 
 void TestWorkloads::render_data()
@@ -57,9 +61,9 @@ void TestWorkloads::render()
     const QDir dir(folder);
     QVERIFY2(dir.exists(), qPrintable(folder));
 
+    const QByteArray text = readFile(dir.filePath(QStringLiteral("context.json")));
     QJsonParseError parseError;
-    const QJsonDocument json = QJsonDocument::fromJson(readFile(dir.filePath(QStringLiteral("context.json"))),
-                                                       &parseError);
+    const QJsonDocument json = QJsonDocument::fromJson(text, &parseError);
     QVERIFY2(json.isObject(), qPrintable(parseError.errorString()));
     const QByteArray expected = readFile(dir.filePath(QStringLiteral("expected.txt")));
     QVERIFY(!expected.isEmpty());
@@ -72,9 +76,21 @@ void TestWorkloads::render()
 
     const Template t = engine.loadByName(QStringLiteral("main.html"));
     QVERIFY2(t->error() == NoError, qPrintable(t->errorString()));
-    Context c(jsonObjectToHash(json.object()));
-    const QByteArray actual = t->render(&c).toUtf8();
-    QVERIFY2(t->error() == NoError, qPrintable(t->errorString()));
+    // As quillet-render reads the context: converted to maps and lists, or kept in its text with an index.
+    QVariantHash indexed;
+    QVERIFY(indexJsonObject(text, &indexed));
+    for (const QVariantHash &values : {jsonObjectToHash(json.object()), indexed}) {
+        Context c(values);
+        const QByteArray actual = t->render(&c).toUtf8();
+        QVERIFY2(t->error() == NoError, qPrintable(t->errorString()));
+        compareOutput(actual, expected);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void TestWorkloads::compareOutput(const QByteArray &actual, const QByteArray &expected)
+{
 
     if (actual != expected) {
         int at = 0;

@@ -155,8 +155,25 @@ int fileError(const QString &message)
     return ExitFile;
 }
 
+// From this size on, a context stays in its JSON text unless told otherwise: converted to maps and lists it
+// would take about fifteen times its size, indexed about twice, and smaller contexts render faster converted.
+constexpr qsizetype IndexedContextSize = 4 * 1000 * 1000;
+
+bool indexesContext(RenderOptions::ContextIndex when, qsizetype size)
+{
+    switch (when) {
+    case RenderOptions::ContextIndex::Always:
+        return true;
+    case RenderOptions::ContextIndex::Never:
+        return false;
+    case RenderOptions::ContextIndex::Auto:
+        break;
+    }
+    return size >= IndexedContextSize;
+}
+
 // Reads the context file (or standard input for "-") into @p values.
-int readContext(const QString &file, QVariantHash *values)
+int readContext(const QString &file, RenderOptions::ContextIndex index, QVariantHash *values)
 {
     const bool fromStdin = file == QLatin1String("-");
     const QString shownName = fromStdin ? QStringLiteral("<stdin>") : file;
@@ -164,6 +181,10 @@ int readContext(const QString &file, QVariantHash *values)
     if (!(fromStdin ? f.open(stdin, QIODevice::ReadOnly) : f.open(QIODevice::ReadOnly)))
         return fileError(QStringLiteral("%1: cannot read: %2").arg(shownName, f.errorString()));
     QByteArray data = f.readAll();
+    // A text the index does not take (malformed, duplicate keys, …) is left to QJsonDocument, which gives the
+    // values or the error it always has.
+    if (indexesContext(index, data.size()) && indexJsonObject(data, values))
+        return ExitOk;
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);
     // The document holds everything it needs; the text goes before the values are built beside it.
@@ -181,7 +202,7 @@ int readContext(const QString &file, QVariantHash *values)
 int readValues(const RenderOptions &o, QVariantHash *values)
 {
     if (!o.contextFile.isEmpty()) {
-        const int status = readContext(o.contextFile, values);
+        const int status = readContext(o.contextFile, o.contextIndex, values);
         if (status != ExitOk)
             return status;
     }

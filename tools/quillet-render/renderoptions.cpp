@@ -99,6 +99,12 @@ int parseRenderOptions(const QStringList &arguments, RenderOptions *options)
     const QCommandLineOption outputOption({QStringLiteral("o"), QStringLiteral("output")},
                                           QStringLiteral("Write the output to FILE, only when rendering succeeds."),
                                           QStringLiteral("FILE"));
+    const QCommandLineOption indexContextOption(
+        QStringLiteral("index-context"),
+        QStringLiteral("Keep the context in its JSON text, with a small index, and read it where the templates use "
+                       "it: 'auto' (the default) for files of 4 MB or more, 'always' or 'never'. It takes about "
+                       "twice the file's size in memory instead of about fifteen times, and lookups take longer."),
+        QStringLiteral("WHEN"));
     const QCommandLineOption repeatOption(QStringLiteral("repeat"),
                                           QStringLiteral("With --timing: number of timed renders."),
                                           QStringLiteral("N"));
@@ -118,7 +124,7 @@ int parseRenderOptions(const QStringList &arguments, RenderOptions *options)
     parser.addOptions({dirOption, themeOption, stringOption, contextOption, defineOption, defineStringOption,
                        noAutoescapeOption,
                        smartTrimOption, localeOption, translationsOption, prefixOption, pluginOption, libraryOption,
-                       scriptsOption, outputOption, repeatOption, timingOption});
+                       scriptsOption, outputOption, indexContextOption, repeatOption, timingOption});
     // Render limits: a render that passes one stops with exit status 1 and its message.
     const QCommandLineOption maxOutputOption(QStringLiteral("max-output"),
                                              QStringLiteral("Stop the render after N characters of output."),
@@ -206,6 +212,15 @@ int parseRenderOptions(const QStringList &arguments, RenderOptions *options)
     }
     options->theme = parser.value(themeOption);
     options->contextFile = parser.value(contextOption);
+    if (parser.isSet(indexContextOption)) {
+        const QString when = parser.value(indexContextOption);
+        if (when == QLatin1String("always"))
+            options->contextIndex = RenderOptions::ContextIndex::Always;
+        else if (when == QLatin1String("never"))
+            options->contextIndex = RenderOptions::ContextIndex::Never;
+        else if (when != QLatin1String("auto"))
+            return usageError(QStringLiteral("--index-context expects auto, always or never: %1").arg(when));
+    }
     for (const QCommandLineOption *option : {&defineOption, &defineStringOption}) {
         const bool asJson = option == &defineOption;
         for (const QString &define : parser.values(*option)) {

@@ -15,6 +15,8 @@ struct RenderOptions {
     QStringList templateDirs;
     QString theme;
     QString contextFile;
+    // --index-context: whether the context stays in its JSON text, read where templates use it.
+    enum class ContextIndex { Auto, Always, Never } contextIndex = ContextIndex::Auto;
     QVariantHash defines;
     bool autoescape = true;
     bool smartTrim = false;

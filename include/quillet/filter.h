@@ -38,13 +38,6 @@ public:
     /// Whether the output may keep the safe mark of a safe input. False here.
     virtual bool isSafe() const;
 
-    /// Whether the filter reads its text input the way getSafeString() does,
-    /// a QString as text marked neither safe nor for escaping. Then the text
-    /// an earlier filter returns without marks may reach it as that QString,
-    /// not wrapped in a SafeString first. False here: a filter that does not
-    /// say so is handed an earlier filter's text as a SafeString.
-    virtual bool takesPlainText() const;
-
     /// Sets the stream the helpers below escape with when the filter is
     /// applied outside any render (a filter driven directly). A render's own
     /// stream always takes precedence; renders never call this. Not owned.
@@ -77,6 +70,18 @@ private:
     QString streamEscape(const QString &input) const;
 
     OutputStream *m_stream = nullptr;
+};
+
+/// A filter that reads its text input the way getSafeString() does: a QString
+/// as text marked neither safe nor for escaping. Text that an earlier filter
+/// of a chain returns without marks then reaches it as that QString, not
+/// wrapped in a SafeString first. Derive a filter from this class instead of
+/// Filter to say so. It is a class of its own, not a virtual of Filter, so
+/// that filters built against a Filter without it keep working unchanged.
+class QUILLET_EXPORT PlainTextFilter : public Filter
+{
+public:
+    ~PlainTextFilter() override;
 };
 
 } // namespace Quillet

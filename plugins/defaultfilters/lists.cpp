@@ -271,9 +271,9 @@ QVariant JoinFilter::applyFilter(const QVariant &input, const QVariant &argument
             piece = autoescape ? QString(conditionalEscape(item).string()) : QString(item.string());
         }
         safe = safe && (autoescape || itemSafe);
-        size += (i ? separator.string().size() : 0) + piece.size();
-        // A long list joins into text of any size: checked as it grows.
+        // A long list joins into text of any size: checked as it grows, the text joined so far before each piece.
         RenderLimits::checkTextSize(size);
+        size += (i ? separator.string().size() : 0) + piece.size();
         pieces.append(std::move(piece));
     }
     QString out(size, Qt::Uninitialized);

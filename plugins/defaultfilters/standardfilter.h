@@ -9,10 +9,8 @@ namespace Quillet
 
 // Every filter here reads text through getSafeString() or the helpers built on it, so text an earlier filter
 // returned without marks can be handed over as the QString it is.
-class StandardFilter : public Filter
+class StandardFilter : public PlainTextFilter
 {
-public:
-    bool takesPlainText() const override { return true; }
 };
 
 } // namespace Quillet

@@ -30,10 +30,7 @@ bool Filter::isSafe() const
     return false;
 }
 
-bool Filter::takesPlainText() const
-{
-    return false;
-}
+PlainTextFilter::~PlainTextFilter() = default;
 
 void Filter::setStream(OutputStream *stream)
 {

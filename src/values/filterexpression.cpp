@@ -35,6 +35,8 @@ struct FilterApplication {
     // A literal argument resolves the same way in every render, so it is
     // prepared once here; valid only when prepared.
     QVariant constantArgument;
+    // Whether the filter is a PlainTextFilter, asked once here rather than per render.
+    bool takesPlainText = false;
 };
 
 // The filters of an expression as one range, in the order written.
@@ -59,8 +61,9 @@ public:
     static const FilterExpressionPrivate *get(const FilterExpression &e) { return e.d_ptr; }
     static FilterExpressionPrivate *empty()
     {
-        static FilterExpressionPrivate none;
-        return &none;
+        // Never destroyed: expressions held in statics may outlive any static of this file.
+        static FilterExpressionPrivate *const none = new FilterExpressionPrivate;
+        return none;
     }
 
     // The state of @p variable followed by @p filters, which are moved in.
@@ -343,6 +346,7 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
                 throw unknownFilterError(name);
             FilterApplication application;
             application.filter = parser->getFilter(name);
+            application.takesPlainText = dynamic_cast<const PlainTextFilter *>(application.filter.data()) != nullptr;
             application.name = sharedName(parser, name);
             filters.append(std::move(application));
         } else if (subString.startsWith(QLatin1Char(':'))) {
@@ -496,7 +500,7 @@ QVariant FilterExpression::resolveValue(OutputStream *escapeStream, Context *c, 
             // Text that carries no mark is the unsafe SafeString it would become, both when it is written at
             // once and for a next filter that reads a QString as such: it stays the QString it is.
             if (!makeSafe && !beforeNeedsEscape
-                && (&application == last ? toWrite : (&application + 1)->filter->takesPlainText()))
+                && (&application == last ? toWrite : (&application + 1)->takesPlainText))
                 continue;
             SafeString result = getSafeString(value);
             if (makeSafe)

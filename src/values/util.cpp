@@ -458,6 +458,19 @@ bool equals(const QVariant &lhs, const QVariant &rhs)
     }
     if (left == metaEnum)
         return right == QMetaType::Int && enumOf(lhs).value == rhs.value<int>();
+    // Indexed JSON is converted one level at a time, so a list or map from it may hold indexed entries: they
+    // compare as the data they stand for, as the same data converted whole does.
+    const auto isContainer = [](int id) {
+        return id == QMetaType::QVariantList || id == QMetaType::QVariantMap || id == QMetaType::QVariantHash;
+    };
+    if (isContainer(left) || isContainer(right)) {
+        QVariant convertedLeft;
+        QVariant convertedRight;
+        const bool leftChanged = convertIndexedJson(lhs, &convertedLeft);
+        const bool rightChanged = convertIndexedJson(rhs, &convertedRight);
+        if (leftChanged || rightChanged)
+            return (leftChanged ? convertedLeft : lhs) == (rightChanged ? convertedRight : rhs);
+    }
     return lhs == rhs;
 }
 

@@ -12,6 +12,7 @@
 #include <QtCore/QJsonObject>
 #include <QtTest/QtTest>
 
+#include <cmath>
 #include <thread>
 
 using namespace Quillet;
@@ -45,6 +46,25 @@ QVariantHash deep(const QVariantHash &hash)
     for (auto it = hash.cbegin(); it != hash.cend(); ++it)
         out.insert(it.key(), deep(it.value()));
     return out;
+}
+
+// The same as text, with every value's type: QVariant's == takes 1 for 1.0 and -0.0 for 0, which print differently.
+QString describe(const QVariant &value)
+{
+    QString out = QString::fromLatin1(value.typeName()) + u'(';
+    if (value.typeId() == QMetaType::QVariantList) {
+        for (const QVariant &item : value.toList())
+            out += describe(item) + u',';
+    } else if (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantHash) {
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            out += it.key() + u':' + describe(it.value()) + u',';
+    } else {
+        out += value.toString();
+        if (value.typeId() == QMetaType::Double && std::signbit(value.toDouble()))
+            out += u'-';
+    }
+    return out + u')';
 }
 
 QVariantHash converted(const QByteArray &text)
@@ -125,7 +145,9 @@ void TestJsonIndex::values()
     QFETCH(QByteArray, text);
     QVariantHash values;
     QVERIFY(indexJsonObject(text, &values));
-    QCOMPARE(deep(values), converted(text));
+    const QVariantHash expected = converted(text);
+    QCOMPARE(deep(values), expected);
+    QCOMPARE(describe(deep(values)), describe(expected));
 }
 
 void TestJsonIndex::leftToQJsonDocument_data()
@@ -220,6 +242,11 @@ void TestJsonIndex::renders_data()
         "{% regroup rows by city as groups %}{% for g in groups %}{{ g.grouper }}:{{ g.list|length }};{% endfor %}|"
         "{% for r in rows %}{% ifchanged r.tags %}{{ r.id }}{% endifchanged %}{% cycle 'x' 'y' %}{% endfor %}|"
         "{% with t=rows.0.tags %}{{ t.1 }}{% endwith %}|{% firstof nothing emptyList rows.0.tags %}");
+    // Indexed values against the same data converted whole (`same`), as data from two sources meet.
+    QTest::newRow("mixed sources") << QStringLiteral(
+        "{% if rows == same.rows %}a{% endif %}{% if obj == same.obj %}b{% endif %}{% if rows.0 == same.rows.0 %}c"
+        "{% endif %}{% if same.rows.1 == rows.1 %}d{% endif %}{% if rows.0 == same.rows.1 %}x{% endif %}"
+        "{% if same.rows.0 in rows %}e{% endif %}{% if rows.1.tags in same.rows %}y{% endif %}");
     QTest::newRow("debug") << QStringLiteral("{% with r=rows.1 %}{% debug %}{% endwith %}");
     QTest::newRow("script filter") << QStringLiteral(
         "{% load jsonlib %}{{ rows|stringify:obj }}|{{ rows.0|stringify:rows.0.tags }}|{{ tree|stringify }}");
@@ -236,9 +263,11 @@ void TestJsonIndex::renders()
     QVERIFY2(t->error() == NoError, qPrintable(t->errorString()));
 
     Context treeContext(converted(fixture));
+    treeContext.insert(QStringLiteral("same"), converted(fixture));
     const QString expected = t->render(&treeContext);
     QVERIFY2(t->error() == NoError, qPrintable(t->errorString()));
     Context indexedContext(indexed(fixture));
+    indexedContext.insert(QStringLiteral("same"), converted(fixture));
     QCOMPARE(t->render(&indexedContext), expected);
     QVERIFY2(t->error() == NoError, qPrintable(t->errorString()));
 }

@@ -11,6 +11,8 @@
 #include <quillet/template.h>
 #include <quillet/util.h>
 
+#include <type_traits>
+
 #include <QtCore/QObject>
 
 using namespace Quillet;
@@ -325,7 +327,7 @@ public:
 // Describes its input: its type name, then for a SafeString ":safe" or ":notsafe", and ":flagged" when it needs
 // escaping. With @p Plain it reads a QString as unmarked text, so an earlier filter's text may reach it unwrapped.
 template<bool Plain>
-class InputKindFilter : public Filter
+class InputKindFilter : public std::conditional_t<Plain, PlainTextFilter, Filter>
 {
 public:
     QVariant applyFilter(const QVariant &input, const QVariant &, bool) const override
@@ -339,7 +341,6 @@ public:
         }
         return d;
     }
-    bool takesPlainText() const override { return Plain; }
 };
 
 } // namespace TestTags

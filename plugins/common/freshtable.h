@@ -107,40 +107,42 @@ public:
     {
         QHash<QString, T *> table = m_layout;
 #if FRESHTABLE_SHARED_BLOCK
-        // Should a copy not walk in the same order, every object is made on its own.
-        bool inStep = table.size() == qsizetype(m_walk.size());
+        using namespace FreshTableDetail;
+        auto *block = new (::operator new(m_blockSize + slotAlign)) Block{{1}}; // 1: held while filling
+        char *const base = reinterpret_cast<char *>(block) + slotAlign;
+        // A copy walks in the layout's order, so each entry has its slot; should one not, it and the rest are
+        // made on their own.
+        bool inStep = true;
         std::size_t i = 0;
-        for (auto it = table.cbegin(); inStep && it != table.cend(); ++it, ++i)
-            inStep = m_walk[i].key == it.key().constData();
-        if (inStep) {
-            using namespace FreshTableDetail;
-            auto *block = new (::operator new(m_blockSize + slotAlign)) Block{{1}}; // 1: held while filling
-            char *const base = reinterpret_cast<char *>(block) + slotAlign;
-            i = 0;
-            try {
-                for (auto it = table.begin(); it != table.end(); ++it, ++i) {
-                    char *const slot = base + m_walk[i].offset;
-                    blockOf(slot) = block;
-                    block->live.fetch_add(1, std::memory_order_relaxed);
-                    try {
-                        it.value() = m_entries[m_walk[i].index].make(slot);
-                    } catch (...) {
-                        block->live.fetch_sub(1, std::memory_order_relaxed);
-                        throw;
-                    }
+        try {
+            for (auto it = table.begin(); it != table.end(); ++it, ++i) {
+                inStep = inStep && i < m_walk.size() && m_walk[i].key == it.key().constData();
+                if (!inStep) {
+                    it.value() = m_entries[indexOf(it.key())].make(nullptr);
+                    continue;
                 }
-            } catch (...) {
-                for (T *made : std::as_const(table))
-                    delete made;
-                release(block);
-                throw;
+                char *const slot = base + m_walk[i].offset;
+                blockOf(slot) = block;
+                block->live.fetch_add(1, std::memory_order_relaxed);
+                try {
+                    it.value() = m_entries[m_walk[i].index].make(slot);
+                } catch (...) {
+                    block->live.fetch_sub(1, std::memory_order_relaxed);
+                    throw;
+                }
             }
+        } catch (...) {
+            // The entries not reached are still null.
+            for (T *made : std::as_const(table))
+                delete made;
             release(block);
-            return table;
+            throw;
         }
-#endif
+        release(block);
+#else
         for (auto it = table.begin(); it != table.end(); ++it)
             it.value() = m_entries[indexOf(it.key())].make(nullptr);
+#endif
         return table;
     }
 

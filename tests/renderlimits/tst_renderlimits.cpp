@@ -141,6 +141,9 @@ void TestRenderLimits::limits_data()
                                         << stopped("output limit of 50 characters", 0);
     QTest::newRow("join of a long list") << QStringLiteral("{{ long|join:\", \" }}") << 100LL << -1LL << -1LL << QString()
                                          << stopped("output limit of 100 characters", 0);
+    // The text joined so far is checked before each piece: a joined text only measured stays within a small limit.
+    QTest::newRow("join measured only") << QStringLiteral("{{ items|join:\",\"|length }}") << 4LL << -1LL << -1LL
+                                        << QStringLiteral("5") << QString();
     QTest::newRow("doubling text") << doublings() << 1000000LL << -1LL << -1LL << QString()
                                    << stopped("output limit of 1000000 characters", 0);
     QTest::newRow("include spends from the same budget, named at its own line")

@@ -203,11 +203,8 @@ QVariant lookupSequence(const QVariant &object, const QString &property)
 }
 
 template<typename Map>
-QVariant lookupMap(const Map &map, const QString &property)
+QVariant mapAttribute(const Map &map, const QString &property)
 {
-    const auto found = map.constFind(property);
-    if (found != map.cend())
-        return found.value();
     if (is(property, u"values"))
         return QVariant(QVariantList(map.cbegin(), map.cend()));
     if (is(property, u"count") || is(property, u"size"))
@@ -227,6 +224,15 @@ QVariant lookupMap(const Map &map, const QString &property)
         return keys;
     }
     return {};
+}
+
+template<typename Map>
+QVariant lookupMap(const Map &map, const QString &property)
+{
+    const auto found = map.constFind(property);
+    if (found != map.cend())
+        return found.value();
+    return mapAttribute(map, property);
 }
 
 QVariant lookupAssociative(const QVariant &object, const QString &property)
@@ -365,6 +371,16 @@ QVariant lookupJson(const QVariant &object, const QString &property)
 }
 
 } // namespace
+
+QVariant mapAttributeLookup(const QVariantMap &map, const QString &property)
+{
+    return mapAttribute(map, property);
+}
+
+QVariant mapAttributeLookup(const QVariantHash &hash, const QString &property)
+{
+    return mapAttribute(hash, property);
+}
 
 QVariant MetaType::lookup(const QVariant &object, const QString &property)
 {

@@ -12,6 +12,11 @@
 namespace Quillet
 {
 
+// What MetaType::lookup() gives for @p property of a map or hash that holds no such key (its values, count,
+// size, items or keys, else invalid): a lookup that has already missed the key need not search for it again.
+QVariant mapAttributeLookup(const QVariantMap &map, const QString &property);
+QVariant mapAttributeLookup(const QVariantHash &hash, const QString &property);
+
 // Writes the decimal digits of @p value, with a minus sign when negative (what QString::number gives in base
 // 10), so that they end just before @p end; returns where they start. 20 digits and a sign fit in 21 places.
 template<typename Integer>

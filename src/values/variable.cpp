@@ -261,6 +261,17 @@ bool Variable::isTrue(Context *c) const
 namespace
 {
 
+// The step into @p current (of type @p type) by @p key when no key of a map or hash was found in place: it may
+// still name one of the container's attributes, which is read without searching the container again.
+QVariant missedStep(const QVariant &current, int type, const QString &key)
+{
+    if (type == QMetaType::QVariantHash)
+        return mapAttributeLookup(*static_cast<const QVariantHash *>(current.constData()), key);
+    if (type == QMetaType::QVariantMap)
+        return mapAttributeLookup(*static_cast<const QVariantMap *>(current.constData()), key);
+    return MetaType::lookup(current, key);
+}
+
 // Steps from @p current through the names of @p path from @p next on; null when a step finds nothing.
 const QVariant *stepNames(const QVariant *current, const NamePath &path, qsizetype next,
                           std::optional<QVariant> *holder)
@@ -286,7 +297,7 @@ const QVariant *stepNames(const QVariant *current, const NamePath &path, qsizety
             current = inPlace;
             continue;
         }
-        QVariant stepped = MetaType::lookup(*current, key);
+        QVariant stepped = missedStep(*current, type, key);
         if (!stepped.isValid())
             return nullptr;
         current = &holder->emplace(std::move(stepped));

@@ -279,6 +279,11 @@ void TestVariable::resolve_data()
     QTest::newRow("large map, first key") << QStringLiteral("large.k0") << QVariant(0);
     QTest::newRow("large map, last key") << QStringLiteral("large.k9") << QVariant(9);
     QTest::newRow("large map, missing key") << QStringLiteral("large.k20") << QVariant();
+    // A key a map does not hold may name one of its attributes, and the steps go on from there.
+    QTest::newRow("small map, attribute") << QStringLiteral("small.size") << QVariant(qlonglong(5));
+    QTest::newRow("large map, attribute") << QStringLiteral("large.count") << QVariant(qlonglong(20));
+    QTest::newRow("large map, step into an attribute") << QStringLiteral("large.items.0.1") << QVariant(0);
+    QTest::newRow("large map, step past a missing key") << QStringLiteral("large.k20.count") << QVariant();
     QTest::newRow("object property") << QStringLiteral("obj.name") << QVariant(QStringLiteral("Ada Lovelace"));
     QTest::newRow("object missing property") << QStringLiteral("obj.nope.x") << QVariant();
     QTest::newRow("string attribute") << QStringLiteral("name.upper") << unsafe(QStringLiteral("ADA"));

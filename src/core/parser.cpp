@@ -322,15 +322,15 @@ void ParserPrivate::openLibrary(TagLibraryInterface *library)
 {
     Engine *e = engine();
 
-    // Owned before anything else runs, so that nothing leaks if a factory throws.
+    // Both tables owned before any factory runs, so that nothing leaks if one throws: a library may have
+    // made the filters along with the factories.
     m_factoryTables.append(library->factoryTable(QString()));
+    m_filterTables.append(library->filterTable(QString()));
     const QHash<QString, AbstractNodeFactory *> &factories = m_factoryTables.constLast();
     for (auto it = factories.constBegin(); it != factories.constEnd(); ++it) {
         if (AbstractNodeFactory *factory = it.value())
             factory->setEngine(e);
     }
-
-    m_filterTables.append(library->filterTable(QString()));
 }
 
 AbstractNodeFactory *ParserPrivate::nodeFactory(const QString &name) const

@@ -94,6 +94,12 @@ class CountedFactory : public AbstractNodeFactory
 {
 public:
     Node *getNode(const QString &, Parser *) const override { return nullptr; }
+    void setEngine(Engine *) override
+    {
+        if (throwFromSetEngine)
+            throw Exception(TagSyntaxError, QStringLiteral("factory refused the engine"));
+    }
+    bool throwFromSetEngine = false;
 };
 
 class CountedFilter : public Filter
@@ -119,7 +125,10 @@ public:
         if (throwFromFactories)
             throw Exception(TagSyntaxError, QStringLiteral("factory script failed"));
         auto *factory = new CountedFactory;
+        factory->throwFromSetEngine = throwFromSetEngine;
         factories << factory;
+        if (aliasFactory)
+            return {{QStringLiteral("tag"), factory}, {QStringLiteral("alias"), factory}};
         return {{QStringLiteral("tag"), factory}};
     }
     QHash<QString, Filter *> filterTable(const QString &name) override
@@ -135,6 +144,8 @@ public:
     QList<QPointer<AbstractNodeFactory>> factories;
     bool throwFromFactories = false;
     bool throwFromFilters = false;
+    bool aliasFactory = false;
+    bool throwFromSetEngine = false;
 };
 
 CountingScriptLibrary *installCountingScriptLibrary(Engine *engine)
@@ -214,6 +225,8 @@ private Q_SLOTS:
     void defaultScriptLibraryIsClearedEveryTime();
     void scriptErrorsPropagate();
     void engineKeepsReceivedObjectsAlive();
+    void compilationDeletesEachFactoryOnce_data();
+    void compilationDeletesEachFactoryOnce();
 
     void containerClear();
 };
@@ -989,6 +1002,51 @@ void TestEngine::engineKeepsReceivedObjectsAlive()
     QCOMPARE(filters.size(), 1);
     delete factory.data();
     qDeleteAll(filters);
+}
+
+void TestEngine::compilationDeletesEachFactoryOnce_data()
+{
+    QTest::addColumn<bool>("alias");
+    QTest::addColumn<bool>("throwFromSetEngine");
+
+    QTest::newRow("one name") << false << false;
+    QTest::newRow("two names") << true << false;
+    QTest::newRow("setEngine throws") << false << true;
+    QTest::newRow("two names, setEngine throws") << true << true;
+}
+
+void TestEngine::compilationDeletesEachFactoryOnce()
+{
+    QFETCH(bool, alias);
+    QFETCH(bool, throwFromSetEngine);
+
+    const int alive = CountedFilter::alive;
+    QList<QPointer<AbstractNodeFactory>> factories;
+    {
+        Engine engine;
+        engine.setPluginPaths({fixtureDir(QStringLiteral("script"))});
+        CountingScriptLibrary *scripts = installCountingScriptLibrary(&engine);
+        scripts->aliasFactory = alias;
+        scripts->throwFromSetEngine = throwFromSetEngine;
+        const QStringList defaults = engine.defaultLibraries();
+        for (const QString &name : defaults)
+            engine.removeDefaultLibrary(name);
+        engine.addDefaultLibrary(QStringLiteral("engtest_lib"));
+
+        const Template t = engine.newTemplate(QStringLiteral("x"), QStringLiteral("t"));
+        if (throwFromSetEngine) {
+            QCOMPARE(t->error(), TagSyntaxError);
+            QVERIFY(t->errorString().startsWith(QStringLiteral("factory refused the engine")));
+        } else {
+            QCOMPARE(t->error(), NoError);
+        }
+        factories = scripts->factories;
+        QVERIFY(!factories.isEmpty());
+    }
+    // Whatever the compilation took in went with it, and the engine's container took the rest.
+    for (const auto &factory : std::as_const(factories))
+        QVERIFY(factory.isNull());
+    QCOMPARE(CountedFilter::alive, alive);
 }
 
 void TestEngine::containerClear()

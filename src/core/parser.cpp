@@ -217,6 +217,11 @@ public:
     // when a template uses a few of the many entries.
     QList<QHash<QString, AbstractNodeFactory *>> m_factoryTables;
     QList<QHash<QString, Filter *>> m_filterTables;
+    // Every factory of those tables, listed as it gets the engine, so that deleting them needs no second walk
+    // of the tables' mostly empty buckets.
+    std::vector<AbstractNodeFactory *> m_factories;
+    // The leading tables whose factories are all in m_factories.
+    qsizetype m_listedFactoryTables = 0;
     // The filters handed out so far, each object once (a library may list
     // one object under several names): they live on in the expressions.
     mutable QHash<const Filter *, QSharedPointer<Filter>> m_sharedFilters;
@@ -271,19 +276,16 @@ ParserPrivate::~ParserPrivate()
             delete object;
     };
 
-    std::vector<AbstractNodeFactory *> factories;
-    qsizetype count = 0;
-    for (const auto &table : std::as_const(m_factoryTables))
-        count += table.size();
-    factories.reserve(size_t(count));
-    for (const auto &table : std::as_const(m_factoryTables)) {
-        for (AbstractNodeFactory *factory : table)
-            factories.push_back(factory);
+    // From the first table not fully listed on (out of memory, a setEngine() that threw), the tables are walked
+    // now; a factory listed twice is still deleted once.
+    for (qsizetype i = m_listedFactoryTables; i < m_factoryTables.size(); ++i) {
+        for (AbstractNodeFactory *factory : m_factoryTables.at(i))
+            m_factories.push_back(factory);
     }
-    deleteEach(factories);
+    deleteEach(m_factories);
 
     std::vector<Filter *> filters;
-    count = 0;
+    qsizetype count = 0;
     for (const auto &table : std::as_const(m_filterTables))
         count += table.size();
     filters.reserve(size_t(count));
@@ -327,10 +329,15 @@ void ParserPrivate::openLibrary(TagLibraryInterface *library)
     m_factoryTables.append(library->factoryTable(QString()));
     m_filterTables.append(library->filterTable(QString()));
     const QHash<QString, AbstractNodeFactory *> &factories = m_factoryTables.constLast();
-    for (auto it = factories.constBegin(); it != factories.constEnd(); ++it) {
-        if (AbstractNodeFactory *factory = it.value())
+    const bool listedSoFar = m_listedFactoryTables == m_factoryTables.size() - 1;
+    m_factories.reserve(m_factories.size() + size_t(factories.size()));
+    for (AbstractNodeFactory *factory : factories) {
+        m_factories.push_back(factory);
+        if (factory)
             factory->setEngine(e);
     }
+    if (listedSoFar)
+        ++m_listedFactoryTables;
 }
 
 AbstractNodeFactory *ParserPrivate::nodeFactory(const QString &name) const

@@ -7,6 +7,7 @@
 #include <quillet/engine.h>
 #include <quillet/template.h>
 #include <quillet/templateloader.h>
+#include <quillet/util.h>
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -83,6 +84,27 @@ inline QStringList jsonContextTemplates()
         QStringLiteral("{% with x=a.b %}{{ x }}{% endwith %}{% cycle a b c %}{% firstof a b c \"none\" %}{% ifchanged a %}ch{% endifchanged %}"
                        "{% regroup a by b as g %}{% for x in g %}{{ x.grouper }}{% endfor %}{{ a|center:b }}{{ a|wordwrap:b }}"),
     };
+}
+
+// Everything templates can reach of a value, converted all the way down: what an indexed and a converted JSON
+// context must agree on.
+inline QVariant deepTemplateValue(const QVariant &value)
+{
+    const QVariant v = Quillet::templateValue(value);
+    if (v.typeId() == QMetaType::QVariantList) {
+        QVariantList list;
+        for (const QVariant &item : v.toList())
+            list.append(deepTemplateValue(item));
+        return list;
+    }
+    if (v.typeId() == QMetaType::QVariantMap) {
+        QVariantMap map;
+        const QVariantMap in = v.toMap();
+        for (auto it = in.cbegin(); it != in.cend(); ++it)
+            map.insert(it.key(), deepTemplateValue(it.value()));
+        return map;
+    }
+    return v;
 }
 
 // A temporary tree for the file-system loader: <root>/tpl is the template directory (theme "t"); everything

@@ -7,6 +7,7 @@
 #include <quillet/context.h>
 #include <quillet/engine.h>
 #include <quillet/renderlimits.h>
+#include <quillet/template.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLoggingCategory>
@@ -50,6 +51,18 @@ inline Quillet::Engine *engine()
         return engine;
     }();
     return e;
+}
+
+// The JSON context templates (see fuzzfixture.h), compiled once by the shared engine.
+inline const QList<Quillet::Template> &jsonContextTemplatesCompiled()
+{
+    static const QList<Quillet::Template> all = [] {
+        QList<Quillet::Template> list;
+        for (const QString &text : jsonContextTemplates())
+            list << engine()->newTemplate(text, QStringLiteral("fuzz"));
+        return list;
+    }();
+    return all;
 }
 
 } // namespace fuzz

@@ -7,29 +7,13 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
-namespace
-{
-
-const QList<Quillet::Template> &templates()
-{
-    static const QList<Quillet::Template> all = [] {
-        QList<Quillet::Template> list;
-        for (const QString &text : fuzz::jsonContextTemplates())
-            list << fuzz::engine()->newTemplate(text, QStringLiteral("fuzz"));
-        return list;
-    }();
-    return all;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
     if (!doc.isObject())
         return 0;
     const QVariantHash values = Quillet::jsonObjectToHash(doc.object());
-    for (const Quillet::Template &t : templates()) {
+    for (const Quillet::Template &t : fuzz::jsonContextTemplatesCompiled()) {
         Quillet::Context context(values);
         (void)t->render(&context);
     }

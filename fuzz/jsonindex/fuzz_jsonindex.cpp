@@ -13,37 +13,6 @@
 namespace
 {
 
-const QList<Quillet::Template> &templates()
-{
-    static const QList<Quillet::Template> all = [] {
-        QList<Quillet::Template> list;
-        for (const QString &text : fuzz::jsonContextTemplates())
-            list << fuzz::engine()->newTemplate(text, QStringLiteral("fuzz"));
-        return list;
-    }();
-    return all;
-}
-
-// Everything templates can reach of a value, converted all the way down.
-QVariant deep(const QVariant &value)
-{
-    const QVariant v = Quillet::templateValue(value);
-    if (v.typeId() == QMetaType::QVariantList) {
-        QVariantList list;
-        for (const QVariant &item : v.toList())
-            list.append(deep(item));
-        return list;
-    }
-    if (v.typeId() == QMetaType::QVariantMap) {
-        QVariantMap map;
-        const QVariantMap in = v.toMap();
-        for (auto it = in.cbegin(); it != in.cend(); ++it)
-            map.insert(it.key(), deep(it.value()));
-        return map;
-    }
-    return v;
-}
-
 void check(bool ok)
 {
     if (!ok)
@@ -62,9 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(doc.isObject());
     const QVariantHash converted = Quillet::jsonObjectToHash(doc.object());
     check(indexed.size() == converted.size());
-    for (auto it = converted.cbegin(); it != converted.cend(); ++it)
-        check(indexed.contains(it.key()) && deep(indexed.value(it.key())) == deep(it.value()));
-    for (const Quillet::Template &t : templates()) {
+    for (auto it = converted.cbegin(); it != converted.cend(); ++it) {
+        check(indexed.contains(it.key()));
+        check(fuzz::deepTemplateValue(indexed.value(it.key())) == fuzz::deepTemplateValue(it.value()));
+    }
+    for (const Quillet::Template &t : fuzz::jsonContextTemplatesCompiled()) {
         Quillet::Context fromIndex(indexed);
         Quillet::Context fromTree(converted);
         check(t->render(&fromIndex) == t->render(&fromTree));

@@ -15,9 +15,9 @@
 #include "engine/engine_p.h"
 #include "values/filtererrors_p.h"
 #include "values/filterexpression_p.h"
+#include "values/util_p.h"
 #include "values/variable_p.h"
 
-#include <QtCore/QSet>
 #include <QtCore/QHash>
 #include <QtCore/QScopeGuard>
 
@@ -240,17 +240,10 @@ public:
     int m_guards = 0;
     // The names of this compilation's lookups and filters, each text once: a template names the same few
     // things again and again, and its variables keep one copy of each between them.
-    QSet<QString> m_names;
+    TextPool m_names;
     // The template's name as its variables keep it, made with the first of them.
     QExplicitlySharedDataPointer<SharedTemplateName> m_sharedTemplateName;
-    QString sharedName(const QString &name)
-    {
-        const auto it = m_names.constFind(name);
-        if (it != m_names.cend())
-            return *it;
-        m_names.insert(name);
-        return name;
-    }
+    QString sharedName(const QString &name) { return m_names.shared(name); }
     bool isGuarded(const NamePath &names) const;
     QString dataPath(const QStringList &names) const;
 

@@ -14,7 +14,6 @@
 #include <QtCore/QJsonValue>
 #include <QtCore/QLatin1StringView>
 #include <QtCore/QSequentialIterable>
-#include <QtCore/QSet>
 
 #include <array>
 #include <cmath>
@@ -55,36 +54,18 @@ QString decimal(Integer value)
     return QString(reinterpret_cast<const QChar *>(start), end - start);
 }
 
-// The keys met so far in one conversion: records of one shape repeat the same few keys, and each is then held
-// once, not once per record.
-class KeyPool
-{
-public:
-    QString key(const QString &text)
-    {
-        const auto it = m_keys.constFind(text);
-        if (it != m_keys.constEnd())
-            return *it;
-        m_keys.insert(text);
-        return text;
-    }
+QVariant fromJson(const QJsonValue &value, TextPool &keys);
 
-private:
-    QSet<QString> m_keys;
-};
-
-QVariant fromJson(const QJsonValue &value, KeyPool &keys);
-
-QVariantMap fromJsonObject(const QJsonObject &object, KeyPool &keys)
+QVariantMap fromJsonObject(const QJsonObject &object, TextPool &keys)
 {
     QVariantMap map;
     // The object's keys come sorted, so each entry goes at the end.
     for (auto it = object.constBegin(), end = object.constEnd(); it != end; ++it)
-        map.insert(map.cend(), keys.key(it.key()), fromJson(it.value(), keys));
+        map.insert(map.cend(), keys.shared(it.key()), fromJson(it.value(), keys));
     return map;
 }
 
-QVariantList fromJsonArray(const QJsonArray &array, KeyPool &keys)
+QVariantList fromJsonArray(const QJsonArray &array, TextPool &keys)
 {
     QVariantList list;
     list.reserve(array.size());
@@ -93,7 +74,7 @@ QVariantList fromJsonArray(const QJsonArray &array, KeyPool &keys)
     return list;
 }
 
-QVariant fromJson(const QJsonValue &value, KeyPool &keys)
+QVariant fromJson(const QJsonValue &value, TextPool &keys)
 {
     switch (value.type()) {
     case QJsonValue::Object:
@@ -158,7 +139,7 @@ QVariant templateValue(const QVariant &value)
         return value;
     if (id == jsonNodeTypeId)
         return jsonNodeOf(value).shallowValue();
-    KeyPool keys;
+    TextPool keys;
     return fromJson(jsonValueOf(value), keys);
 }
 

@@ -5,12 +5,32 @@
 #include "values/jsonindex_p.h"
 
 #include <QtCore/QJsonValue>
+#include <QtCore/QSet>
+#include <QtCore/QString>
 #include <QtCore/QVariant>
 
 #include <type_traits>
 
 namespace Quillet
 {
+
+// Equal texts held once: the keys of records of one shape, or the names of one template, repeat the same few
+// texts, and each is then one shared copy.
+class TextPool
+{
+public:
+    QString shared(const QString &text)
+    {
+        const auto it = m_texts.constFind(text);
+        if (it != m_texts.cend())
+            return *it;
+        m_texts.insert(text);
+        return text;
+    }
+
+private:
+    QSet<QString> m_texts;
+};
 
 // What MetaType::lookup() gives for @p property of a map or hash that holds no such key (its values, count,
 // size, items or keys, else invalid): a lookup that has already missed the key need not search for it again.

@@ -1,5 +1,6 @@
 // Contexts read from an indexed JSON text give the values, and the renders, of the maps and lists that
 // QJsonDocument's reading converts to; texts the index does not take are left to QJsonDocument.
+#include "fuzzfixture.h"
 #include "jsoncontext.h"
 
 #include <quillet/context.h>
@@ -20,31 +21,12 @@ using namespace Quillet;
 namespace
 {
 
-// What templates can reach of a value, converted all the way down through the public rules.
-QVariant deep(const QVariant &value)
-{
-    const QVariant v = templateValue(value);
-    if (v.typeId() == QMetaType::QVariantList) {
-        QVariantList list;
-        for (const QVariant &item : v.toList())
-            list.append(deep(item));
-        return list;
-    }
-    if (v.typeId() == QMetaType::QVariantMap) {
-        QVariantMap map;
-        const QVariantMap in = v.toMap();
-        for (auto it = in.cbegin(); it != in.cend(); ++it)
-            map.insert(it.key(), deep(it.value()));
-        return map;
-    }
-    return v;
-}
-
+// What templates can reach of each value, converted all the way down through the public rules.
 QVariantHash deep(const QVariantHash &hash)
 {
     QVariantHash out;
     for (auto it = hash.cbegin(); it != hash.cend(); ++it)
-        out.insert(it.key(), deep(it.value()));
+        out.insert(it.key(), fuzz::deepTemplateValue(it.value()));
     return out;
 }
 

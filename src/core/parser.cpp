@@ -244,6 +244,7 @@ public:
     // The template's name as its variables keep it, made with the first of them.
     QExplicitlySharedDataPointer<SharedTemplateName> m_sharedTemplateName;
     QString sharedName(const QString &name) { return m_names.shared(name); }
+    QString sharedName(QStringView name) { return m_names.shared(name); }
     bool isGuarded(const NamePath &names) const;
     QString dataPath(const QStringList &names) const;
 
@@ -830,6 +831,11 @@ QString sharedName(Parser *parser, const QString &name)
     return parser ? ParserPrivate::get(parser)->sharedName(name) : name;
 }
 
+QString sharedName(Parser *parser, QStringView name)
+{
+    return parser ? ParserPrivate::get(parser)->sharedName(name) : name.toString();
+}
+
 void prepareLookups(Parser *parser, const Variable &variable, bool fallback)
 {
     VariablePrivate *v = VariablePrivate::mutableGet(variable);
@@ -846,9 +852,6 @@ void prepareLookups(Parser *parser, const Variable &variable, bool fallback)
         d->m_sharedTemplateName->name = where.templateName;
     }
     v->m_templateName = d->m_sharedTemplateName;
-    QString *names = v->mutableNames();
-    for (qsizetype i = 0; i < v->m_nameCount; ++i)
-        names[i] = d->sharedName(names[i]);
     if (fallback || d->isGuarded(v->path()))
         v->m_undefinedExpected = true;
     if (d->m_record) {

@@ -42,8 +42,8 @@ QVariant qtNamespaceEnum(const QString &name)
     return QVariant();
 }
 
-// False when the C locale cannot read @p text as a number: it starts with a quote, an underscore or a letter
-// that begins neither "inf" nor "nan". Names are most operands, and the locale's parsers are slow to refuse them.
+// False when the C locale cannot read @p text as a number: it starts with a quote, an underscore, or a letter
+// and is no spelling of infinity or NaN. Names are most operands, and the locale's parsers are slow to refuse them.
 bool mayBeNumber(QStringView text)
 {
     if (text.isEmpty())
@@ -52,8 +52,13 @@ bool mayBeNumber(QStringView text)
     if (first == u'"' || first == u'\'' || first == u'_')
         return false;
     const char16_t lower = first | 0x20;
-    if (lower >= u'a' && lower <= u'z')
-        return lower == u'i' || lower == u'n';
+    if (lower >= u'a' && lower <= u'z') {
+        if (lower != u'i' && lower != u'n')
+            return false;
+        if (text.size() == 3)
+            return text.compare(u"inf", Qt::CaseInsensitive) == 0 || text.compare(u"nan", Qt::CaseInsensitive) == 0;
+        return text.compare(u"infinity", Qt::CaseInsensitive) == 0;
+    }
     return true;
 }
 

@@ -20,6 +20,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QVarLengthArray>
 
 #include <algorithm>
 #include <new>
@@ -182,7 +183,20 @@ public:
     // parse() without its out-of-memory handler, which it adds once per body.
     NodeList parseTokens(QObject *parent, const QStringList &stopAt);
     void takeBareTag(const QString &tag);
-    void extendNodeList(NodeList &list, Node *node) const;
+    // The nodes of one body as it is parsed: the list is made once its length is known.
+    struct BodyNodes {
+        QVarLengthArray<Node *, 32> nodes;
+        bool containsNonText = false;
+        NodeList take() const
+        {
+            NodeList list;
+            list.reserve(nodes.size());
+            for (Node *node : nodes)
+                list.append(node);
+            return list;
+        }
+    };
+    void extendNodeList(BodyNodes &body, Node *node, bool isText) const;
 
     Q_DECLARE_PUBLIC(Parser)
     Parser *const q_ptr;
@@ -426,11 +440,12 @@ bool ParserPrivate::isPlaced(const Exception &e) const
     return e.errorCode() == m_placedCode && e.message() == m_placedMessage;
 }
 
-void ParserPrivate::extendNodeList(NodeList &list, Node *node) const
+void ParserPrivate::extendNodeList(BodyNodes &body, Node *node, bool isText) const
 {
-    if (node->mustBeFirst() && list.containsNonText())
+    if (node->mustBeFirst() && body.containsNonText)
         throw appearedTwiceError(node->metaObject()->className());
-    list.append(node);
+    body.containsNonText = body.containsNonText || !isText;
+    body.nodes.append(node);
 }
 
 NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
@@ -466,7 +481,7 @@ NodeList ParserPrivate::parseTokens(QObject *parent, const QStringList &stopAt)
     m_stopStack.append(&stopAt);
     const auto popStops = qScopeGuard([this] { m_stopStack.removeLast(); });
 
-    NodeList nodeList;
+    BodyNodes body;
 
     while (m_next < m_tokens.size()) {
         const Token token = m_tokens.at(m_next++);
@@ -475,7 +490,7 @@ NodeList ParserPrivate::parseTokens(QObject *parent, const QStringList &stopAt)
             // Text holds no error of its own, but a limit can stop the render in it.
             Node *node = new TextNode(token.content, parent);
             node->setSourcePosition(token.lineNumber + 1, token.columnNumber);
-            extendNodeList(nodeList, node);
+            extendNodeList(body, node, true);
             continue;
         }
 
@@ -503,7 +518,7 @@ NodeList ParserPrivate::parseTokens(QObject *parent, const QStringList &stopAt)
                 throwPlaced(locatedError(e, token.lineNumber, templateName()), token);
             }
             node->setSourcePosition(token.lineNumber + 1, token.columnNumber);
-            extendNodeList(nodeList, node);
+            extendNodeList(body, node, false);
             continue;
         }
 
@@ -511,7 +526,7 @@ NodeList ParserPrivate::parseTokens(QObject *parent, const QStringList &stopAt)
         if (stopAt.contains(command)) {
             // The caller reads which closing tag stopped the body.
             --m_next;
-            return nodeList;
+            return body.take();
         }
         if (command.isEmpty()) {
             if (m_record) {
@@ -556,7 +571,7 @@ NodeList ParserPrivate::parseTokens(QObject *parent, const QStringList &stopAt)
         } catch (Exception &e) {
             if (const auto *unwind = dynamic_cast<const UnwindToStop *>(&e)) {
                 if (stopAt.contains(unwind->command))
-                    return nodeList;
+                    return body.take();
                 throw;
             }
             if (m_record) {
@@ -579,12 +594,12 @@ NodeList ParserPrivate::parseTokens(QObject *parent, const QStringList &stopAt)
             throwPlaced(nullNodeError(command, token.lineNumber, templateName()), token);
         node->setSourcePosition(token.lineNumber + 1, token.columnNumber);
         node->setParent(parent);
-        extendNodeList(nodeList, node);
+        extendNodeList(body, node, qobject_cast<TextNode *>(node) != nullptr);
     }
 
     if (!stopAt.isEmpty())
         throw unclosedTagError(templateName(), stopAt);
-    return nodeList;
+    return body.take();
 }
 
 // Takes the closing tag @p tag that a body parse stopped at: "{% endif x %}" is a mistake worth reporting.

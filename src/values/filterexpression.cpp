@@ -214,7 +214,7 @@ qsizetype plainQuotedEnd(const char16_t *data, qsizetype pos, qsizetype size)
 // filters "|word" with arguments ":name", ":"text"" or ':'text'' (quoted text without backslashes). Each
 // piece is the one the pattern's first matching alternative takes there, so handling them gives the same
 // result; false for anything else, which is left to the pattern.
-bool splitCommonForm(const QString &text, QList<std::pair<qsizetype, qsizetype>> *pieces)
+bool splitCommonForm(const QString &text, QVarLengthArray<std::pair<qsizetype, qsizetype>, 8> *pieces)
 {
     const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype size = text.size();
@@ -373,7 +373,7 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
         }
     };
 
-    QList<std::pair<qsizetype, qsizetype>> pieces;
+    QVarLengthArray<std::pair<qsizetype, qsizetype>, 8> pieces;
     if (splitCommonForm(varString, &pieces)) {
         for (const auto &[start, length] : std::as_const(pieces))
             handle(start, QStringView(varString).mid(start, length));

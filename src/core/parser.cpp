@@ -246,7 +246,8 @@ public:
     // What tags told about their names (Parser::Scope): the paths if tags test, and for the checker what
     // bound names stand for (a null path: the tag's own value). The first scope is the template's.
     struct NameScope {
-        QList<QStringList> guards;
+        // The tested variables themselves: their names are the paths.
+        std::vector<Variable> guards;
         QHash<QString, QString> names;
     };
     std::vector<NameScope> m_nameScopes = std::vector<NameScope>(1);
@@ -399,8 +400,9 @@ bool ParserPrivate::isGuarded(const NamePath &names) const
     if (m_guards == 0)
         return false;
     for (const NameScope &scope : m_nameScopes) {
-        for (const QStringList &guard : scope.guards) {
-            if (guard.size() <= names.size && std::equal(guard.cbegin(), guard.cend(), names.names))
+        for (const Variable &guard : scope.guards) {
+            const NamePath path = VariablePrivate::get(guard)->path();
+            if (path.size <= names.size && std::equal(path.names, path.names + path.size, names.names))
                 return true;
         }
     }
@@ -783,10 +785,12 @@ void Parser::markTested(const FilterExpression &test, bool guardsScope)
 {
     Q_D(Parser);
     for (const Variable &variable : variablesOf(test)) {
-        if (VariablePrivate *v = VariablePrivate::mutableGet(variable))
-            v->m_undefinedExpected = true;
-        if (guardsScope && !variable.lookups().isEmpty()) {
-            d->m_nameScopes.back().guards.append(variable.lookups());
+        VariablePrivate *v = VariablePrivate::mutableGet(variable);
+        if (!v)
+            continue;
+        v->m_undefinedExpected = true;
+        if (guardsScope && v->hasLookups()) {
+            d->m_nameScopes.back().guards.push_back(variable);
             ++d->m_guards;
         }
     }

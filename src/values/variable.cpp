@@ -43,7 +43,8 @@ QVariant qtNamespaceEnum(const QString &name)
 }
 
 // False when the C locale cannot read @p text as a number: it starts with a quote, an underscore, or a letter
-// and is no spelling of infinity or NaN. Names are most operands, and the locale's parsers are slow to refuse them.
+// and is not "inf" or "nan" in any case (the only words the locale reads). Names are most operands, and the
+// locale's parsers are slow to refuse them.
 bool mayBeNumber(QStringView text)
 {
     if (text.isEmpty())
@@ -53,11 +54,8 @@ bool mayBeNumber(QStringView text)
         return false;
     const char16_t lower = first | 0x20;
     if (lower >= u'a' && lower <= u'z') {
-        if (lower != u'i' && lower != u'n')
-            return false;
-        if (text.size() == 3)
-            return text.compare(u"inf", Qt::CaseInsensitive) == 0 || text.compare(u"nan", Qt::CaseInsensitive) == 0;
-        return text.compare(u"infinity", Qt::CaseInsensitive) == 0;
+        return text.size() == 3 && (lower == u'i' || lower == u'n')
+            && (text.compare(u"inf", Qt::CaseInsensitive) == 0 || text.compare(u"nan", Qt::CaseInsensitive) == 0);
     }
     return true;
 }

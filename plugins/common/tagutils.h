@@ -36,7 +36,8 @@ inline Quillet::Exception argumentError(const QString &tag, const QString &probl
 // The closing tag a body parse stopped at: its first word, or the whole content when it has no arguments.
 inline QString command(const Quillet::Token &token)
 {
-    return token.content.section(QLatin1Char(' '), 0, 0);
+    // What section(" ", 0, 0) gives, without splitting the whole text; a bare tag shares the token's text.
+    return token.content.left(token.content.indexOf(QLatin1Char(' ')));
 }
 
 // A closing tag must not carry arguments: "{% endif x %}" is a mistake worth reporting. Bodies that end at one

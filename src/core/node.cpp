@@ -14,6 +14,7 @@
 #include "values/util_p.h"
 #include "values/variant_p.h"
 
+#include <QtCore/QVarLengthArray>
 
 #include <iterator>
 #include <new>
@@ -355,7 +356,8 @@ qsizetype itemEnd(const char16_t *data, qsizetype pos, qsizetype size)
 
 QStringList AbstractNodeFactory::smartSplit(const QString &str) const
 {
-    QStringList items;
+    // The bounds are found first, so that the list is allocated once.
+    QVarLengthArray<std::pair<qsizetype, qsizetype>, 16> bounds;
     const char16_t *const data = reinterpret_cast<const char16_t *>(str.constData());
     const qsizetype size = str.size();
     for (qsizetype pos = 0; pos < size;) {
@@ -364,9 +366,13 @@ QStringList AbstractNodeFactory::smartSplit(const QString &str) const
             continue;
         }
         const qsizetype end = itemEnd(data, pos, size);
-        items.append(str.mid(pos, end - pos));
+        bounds.append({pos, end - pos});
         pos = end;
     }
+    QStringList items;
+    items.reserve(bounds.size());
+    for (const auto &[start, length] : std::as_const(bounds))
+        items.append(str.mid(start, length));
     return items;
 }
 

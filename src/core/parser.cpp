@@ -20,6 +20,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QVarLengthArray>
 
 #include <algorithm>
 #include <new>
@@ -182,7 +183,20 @@ public:
     // parse() without its out-of-memory handler, which it adds once per body.
     NodeList parseTokens(QObject *parent, const QStringList &stopAt);
     void takeBareTag(const QString &tag);
-    void extendNodeList(NodeList &list, Node *node) const;
+    // The nodes of one body as it is parsed: the list is made once its length is known.
+    struct BodyNodes {
+        QVarLengthArray<Node *, 32> nodes;
+        bool containsNonText = false;
+        NodeList take() const
+        {
+            NodeList list;
+            list.reserve(nodes.size());
+            for (Node *node : nodes)
+                list.append(node);
+            return list;
+        }
+    };
+    void extendNodeList(BodyNodes &body, Node *node, bool isText) const;
 
     Q_DECLARE_PUBLIC(Parser)
     Parser *const q_ptr;
@@ -232,7 +246,8 @@ public:
     // What tags told about their names (Parser::Scope): the paths if tags test, and for the checker what
     // bound names stand for (a null path: the tag's own value). The first scope is the template's.
     struct NameScope {
-        QList<QStringList> guards;
+        // The tested variables themselves: their names are the paths.
+        std::vector<Variable> guards;
         QHash<QString, QString> names;
     };
     std::vector<NameScope> m_nameScopes = std::vector<NameScope>(1);
@@ -244,6 +259,7 @@ public:
     // The template's name as its variables keep it, made with the first of them.
     QExplicitlySharedDataPointer<SharedTemplateName> m_sharedTemplateName;
     QString sharedName(const QString &name) { return m_names.shared(name); }
+    QString sharedName(QStringView name) { return m_names.shared(name); }
     bool isGuarded(const NamePath &names) const;
     QString dataPath(const QStringList &names) const;
 
@@ -384,8 +400,9 @@ bool ParserPrivate::isGuarded(const NamePath &names) const
     if (m_guards == 0)
         return false;
     for (const NameScope &scope : m_nameScopes) {
-        for (const QStringList &guard : scope.guards) {
-            if (guard.size() <= names.size && std::equal(guard.cbegin(), guard.cend(), names.names))
+        for (const Variable &guard : scope.guards) {
+            const NamePath path = VariablePrivate::get(guard)->path();
+            if (path.size <= names.size && std::equal(path.names, path.names + path.size, names.names))
                 return true;
         }
     }
@@ -425,11 +442,12 @@ bool ParserPrivate::isPlaced(const Exception &e) const
     return e.errorCode() == m_placedCode && e.message() == m_placedMessage;
 }
 
-void ParserPrivate::extendNodeList(NodeList &list, Node *node) const
+void ParserPrivate::extendNodeList(BodyNodes &body, Node *node, bool isText) const
 {
-    if (node->mustBeFirst() && list.containsNonText())
+    if (node->mustBeFirst() && body.containsNonText)
         throw appearedTwiceError(node->metaObject()->className());
-    list.append(node);
+    body.containsNonText = body.containsNonText || !isText;
+    body.nodes.append(node);
 }
 
 NodeList ParserPrivate::parse(QObject *parent, const QStringList &stopAt)
@@ -465,7 +483,7 @@ NodeList ParserPrivate::parseTokens(QObject *parent, const QStringList &stopAt)
     m_stopStack.append(&stopAt);
     const auto popStops = qScopeGuard([this] { m_stopStack.removeLast(); });
 
-    NodeList nodeList;
+    BodyNodes body;
 
     while (m_next < m_tokens.size()) {
         const Token token = m_tokens.at(m_next++);
@@ -474,7 +492,7 @@ NodeList ParserPrivate::parseTokens(QObject *parent, const QStringList &stopAt)
             // Text holds no error of its own, but a limit can stop the render in it.
             Node *node = new TextNode(token.content, parent);
             node->setSourcePosition(token.lineNumber + 1, token.columnNumber);
-            extendNodeList(nodeList, node);
+            extendNodeList(body, node, true);
             continue;
         }
 
@@ -502,7 +520,7 @@ NodeList ParserPrivate::parseTokens(QObject *parent, const QStringList &stopAt)
                 throwPlaced(locatedError(e, token.lineNumber, templateName()), token);
             }
             node->setSourcePosition(token.lineNumber + 1, token.columnNumber);
-            extendNodeList(nodeList, node);
+            extendNodeList(body, node, false);
             continue;
         }
 
@@ -510,7 +528,7 @@ NodeList ParserPrivate::parseTokens(QObject *parent, const QStringList &stopAt)
         if (stopAt.contains(command)) {
             // The caller reads which closing tag stopped the body.
             --m_next;
-            return nodeList;
+            return body.take();
         }
         if (command.isEmpty()) {
             if (m_record) {
@@ -555,7 +573,7 @@ NodeList ParserPrivate::parseTokens(QObject *parent, const QStringList &stopAt)
         } catch (Exception &e) {
             if (const auto *unwind = dynamic_cast<const UnwindToStop *>(&e)) {
                 if (stopAt.contains(unwind->command))
-                    return nodeList;
+                    return body.take();
                 throw;
             }
             if (m_record) {
@@ -578,12 +596,12 @@ NodeList ParserPrivate::parseTokens(QObject *parent, const QStringList &stopAt)
             throwPlaced(nullNodeError(command, token.lineNumber, templateName()), token);
         node->setSourcePosition(token.lineNumber + 1, token.columnNumber);
         node->setParent(parent);
-        extendNodeList(nodeList, node);
+        extendNodeList(body, node, qobject_cast<TextNode *>(node) != nullptr);
     }
 
     if (!stopAt.isEmpty())
         throw unclosedTagError(templateName(), stopAt);
-    return nodeList;
+    return body.take();
 }
 
 // Takes the closing tag @p tag that a body parse stopped at: "{% endif x %}" is a mistake worth reporting.
@@ -767,10 +785,12 @@ void Parser::markTested(const FilterExpression &test, bool guardsScope)
 {
     Q_D(Parser);
     for (const Variable &variable : variablesOf(test)) {
-        if (VariablePrivate *v = VariablePrivate::mutableGet(variable))
-            v->m_undefinedExpected = true;
-        if (guardsScope && !variable.lookups().isEmpty()) {
-            d->m_nameScopes.back().guards.append(variable.lookups());
+        VariablePrivate *v = VariablePrivate::mutableGet(variable);
+        if (!v)
+            continue;
+        v->m_undefinedExpected = true;
+        if (guardsScope && v->hasLookups()) {
+            d->m_nameScopes.back().guards.push_back(variable);
             ++d->m_guards;
         }
     }
@@ -830,6 +850,11 @@ QString sharedName(Parser *parser, const QString &name)
     return parser ? ParserPrivate::get(parser)->sharedName(name) : name;
 }
 
+QString sharedName(Parser *parser, QStringView name)
+{
+    return parser ? ParserPrivate::get(parser)->sharedName(name) : name.toString();
+}
+
 void prepareLookups(Parser *parser, const Variable &variable, bool fallback)
 {
     VariablePrivate *v = VariablePrivate::mutableGet(variable);
@@ -846,9 +871,6 @@ void prepareLookups(Parser *parser, const Variable &variable, bool fallback)
         d->m_sharedTemplateName->name = where.templateName;
     }
     v->m_templateName = d->m_sharedTemplateName;
-    QString *names = v->mutableNames();
-    for (qsizetype i = 0; i < v->m_nameCount; ++i)
-        names[i] = d->sharedName(names[i]);
     if (fallback || d->isGuarded(v->path()))
         v->m_undefinedExpected = true;
     if (d->m_record) {

@@ -214,7 +214,7 @@ qsizetype plainQuotedEnd(const char16_t *data, qsizetype pos, qsizetype size)
 // filters "|word" with arguments ":name", ":"text"" or ':'text'' (quoted text without backslashes). Each
 // piece is the one the pattern's first matching alternative takes there, so handling them gives the same
 // result; false for anything else, which is left to the pattern.
-bool splitCommonForm(const QString &text, QList<std::pair<qsizetype, qsizetype>> *pieces)
+bool splitCommonForm(const QString &text, QVarLengthArray<std::pair<qsizetype, qsizetype>, 8> *pieces)
 {
     const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype size = text.size();
@@ -329,48 +329,54 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
         d_ptr = FilterExpressionPrivate::create(std::move(variable), filters.data(), filters.size());
     };
 
+    // The names of the expression's variables are the ones the compilation shares: parts of the text are
+    // looked up without copying them out first.
+    const auto parseVariable = [parser](QStringView text, const QString *whole) {
+        return VariablePrivate::adopt(VariablePrivate::parse(text, whole, parser));
+    };
+
     // Most expressions are a bare name or number. The pattern would take such
     // a text whole through its name alternative, so the match is skipped.
     if (holdsNameCharactersOnly(varString)) {
         if (!varString.isEmpty())
-            variable = Variable(varString);
+            variable = parseVariable(varString, &varString);
         finish();
         return;
     }
 
     // One piece of the expression, as the pattern matched it at @p start.
-    const auto handle = [&](qsizetype start, const QString &subString) {
-        if (subString.startsWith(QLatin1Char('|'))) {
-            const QString name = subString.mid(1);
+    const auto handle = [&](qsizetype start, QStringView piece) {
+        if (piece.startsWith(QLatin1Char('|'))) {
+            const QString name = sharedName(parser, piece.mid(1));
             if (!parser)
                 throw unknownFilterError(name);
             FilterApplication application;
             application.filter = parser->getFilter(name);
             application.takesPlainText = dynamic_cast<const PlainTextFilter *>(application.filter.data()) != nullptr;
-            application.name = sharedName(parser, name);
+            application.name = name;
             filters.append(std::move(application));
-        } else if (subString.startsWith(QLatin1Char(':'))) {
+        } else if (piece.startsWith(QLatin1Char(':'))) {
             if (filters.isEmpty() || filters.last().argument.isValid())
                 throw remainderError(varString.mid(start), varString);
-            const QString argText = subString.mid(1);
+            const QStringView argText = piece.mid(1);
             if (argText.startsWith(QLatin1Char('|')))
                 throw missingArgumentError(filters.last().name);
             FilterApplication &last = filters.last();
-            last.argument = Variable(argText);
+            last.argument = parseVariable(argText, nullptr);
             if (last.argument.isConstant() && !last.argument.isLocalized()) {
                 const QVariant literal = last.argument.literal();
                 const QVariant value = isSafeString(literal) ? QVariant::fromValue(getSafeString(literal)) : literal;
                 last.constantArgument = prepareArgument(value, true);
             }
         } else {
-            variable = Variable(subString);
+            variable = parseVariable(piece, piece.size() == varString.size() ? &varString : nullptr);
         }
     };
 
-    QList<std::pair<qsizetype, qsizetype>> pieces;
+    QVarLengthArray<std::pair<qsizetype, qsizetype>, 8> pieces;
     if (splitCommonForm(varString, &pieces)) {
         for (const auto &[start, length] : std::as_const(pieces))
-            handle(start, varString.mid(start, length));
+            handle(start, QStringView(varString).mid(start, length));
         finish();
         return;
     }
@@ -383,7 +389,7 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
         const qsizetype start = match.capturedStart();
         if (start != pos)
             throw someCharactersError(varString.mid(pos, start - pos));
-        handle(start, match.captured());
+        handle(start, match.capturedView());
         pos = start + match.capturedLength();
     }
     if (pos < varString.size())

@@ -27,6 +27,17 @@ public:
         m_texts.insert(text);
         return text;
     }
+    // The same for a part of a longer text: only a text not seen before is copied out of it.
+    QString shared(QStringView text)
+    {
+        // The key borrows the characters just for the lookup.
+        const auto it = m_texts.constFind(QString::fromRawData(text.data(), text.size()));
+        if (it != m_texts.cend())
+            return *it;
+        const QString copy = text.toString();
+        m_texts.insert(copy);
+        return copy;
+    }
 
 private:
     QSet<QString> m_texts;

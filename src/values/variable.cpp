@@ -2,6 +2,7 @@
 #include "values/variable_p.h"
 
 #include "core/context_p.h"
+#include "core/parser_p.h"
 #include "values/util_p.h"
 #include "values/variant_p.h"
 
@@ -41,9 +42,10 @@ QVariant qtNamespaceEnum(const QString &name)
     return QVariant();
 }
 
-// False when the C locale cannot read @p text as a number: it starts with a quote, an underscore or a letter
-// that begins neither "inf" nor "nan". Names are most operands, and the locale's parsers are slow to refuse them.
-bool mayBeNumber(const QString &text)
+// False when the C locale cannot read @p text as a number: it starts with a quote, an underscore, or a letter
+// and is not "inf" or "nan" in any case (the only words the locale reads). Names are most operands, and the
+// locale's parsers are slow to refuse them.
+bool mayBeNumber(QStringView text)
 {
     if (text.isEmpty())
         return true;
@@ -51,8 +53,10 @@ bool mayBeNumber(const QString &text)
     if (first == u'"' || first == u'\'' || first == u'_')
         return false;
     const char16_t lower = first | 0x20;
-    if (lower >= u'a' && lower <= u'z')
-        return lower == u'i' || lower == u'n';
+    if (lower >= u'a' && lower <= u'z') {
+        return text.size() == 3 && (lower == u'i' || lower == u'n')
+            && (text.compare(u"inf", Qt::CaseInsensitive) == 0 || text.compare(u"nan", Qt::CaseInsensitive) == 0);
+    }
     return true;
 }
 
@@ -116,15 +120,16 @@ struct Destroy {
 using Owned = std::unique_ptr<VariablePrivate, Destroy>;
 } // namespace
 
-VariablePrivate *VariablePrivate::parse(const QString &var)
+VariablePrivate *VariablePrivate::parse(QStringView var, const QString *whole, Parser *parser)
 {
     bool localize = false;
-    QString text = var;
+    QStringView text = var;
 
     if (text.startsWith(QLatin1String("_("))) {
         localize = true;
         // The closing character is dropped whatever it is.
         text = text.mid(2, text.size() - 3);
+        whole = nullptr;
     }
 
     if (text.endsWith(QLatin1Char('.')))
@@ -150,10 +155,11 @@ VariablePrivate *VariablePrivate::parse(const QString &var)
     }
 
     if (text.startsWith(QLatin1Char('"')) || text.startsWith(QLatin1Char('\'')))
-        return constant(QVariant::fromValue(markSafe(SafeString(unescapeStringLiteral(text), SafeString::NotSafe))));
+        return constant(QVariant::fromValue(
+            markSafe(SafeString(unescapeStringLiteral(text.toString()), SafeString::NotSafe))));
 
     // One pass finds the dots and a name that starts with an underscore (at the start or after a dot).
-    const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *data = text.utf16();
     const qsizetype size = text.size();
     qsizetype dots = 0;
     bool underscore = size > 0 && data[0] == u'_';
@@ -175,16 +181,16 @@ VariablePrivate *VariablePrivate::parse(const QString &var)
     d->m_localize = localize;
     QString *names = d->mutableNames();
     if (dots == 0) {
-        names[0] = text;
+        names[0] = whole ? sharedName(parser, *whole) : sharedName(parser, text);
     } else {
         qsizetype start = 0;
         for (qsizetype i = 0; i < size; ++i) {
             if (data[i] == u'.') {
-                *names++ = text.mid(start, i - start);
+                *names++ = sharedName(parser, text.mid(start, i - start));
                 start = i + 1;
             }
         }
-        *names = text.mid(start);
+        *names = sharedName(parser, text.mid(start));
     }
     if (d->hasValue())
         *d->valueSlot() = qtNamespaceEnum(d->names()[1]);
@@ -204,7 +210,7 @@ Variable::Variable()
 }
 
 Variable::Variable(const QString &var)
-    : d_ptr(VariablePrivate::parse(var))
+    : d_ptr(VariablePrivate::parse(var, &var, nullptr))
 {
 }
 

@@ -15,6 +15,7 @@ namespace Quillet
 {
 
 class Context;
+class Parser;
 
 // The name of a template, shared by the variables compiled in it: a pointer to it is smaller than the text.
 struct SharedTemplateName : QSharedData {
@@ -45,8 +46,17 @@ public:
     // For the parser only, while the variable is compiled; null for the empty Variable.
     static VariablePrivate *mutableGet(const Variable &v) { return v.d_ptr; }
 
-    // The parsed state of @p var, made with room for its names; throws Exception for bad text.
-    static VariablePrivate *parse(const QString &var);
+    // The parsed state of @p var, made with room for its names; throws Exception for bad text. @p whole, when
+    // given, holds the same text, which a single name then shares. With @p parser the names are the ones the
+    // compilation shares (copied only when it has not seen them).
+    static VariablePrivate *parse(QStringView var, const QString *whole, Parser *parser);
+    // The Variable that owns @p d.
+    static Variable adopt(VariablePrivate *d)
+    {
+        Variable v;
+        v.d_ptr = d;
+        return v;
+    }
     // Frees what parse() made.
     static void destroy(VariablePrivate *d);
 

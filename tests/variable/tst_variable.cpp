@@ -136,13 +136,15 @@ void TestVariable::parse_data()
                                              << QStringList{QStringLiteral("a_"), QStringLiteral("b")} << false;
     QTest::newRow("index") << QStringLiteral("items.0") << true << false << QVariant()
                            << QStringList{QStringLiteral("items"), QStringLiteral("0")} << false;
-    // Names are told from numbers by their first character; "inf" and "nan" are numbers to the C locale.
+    // Names are told from numbers before the C locale reads them; "inf" and "nan" are numbers to it.
     QTest::newRow("infinity") << QStringLiteral("Inf") << true << true
                               << QVariant(std::numeric_limits<double>::infinity()) << none << false;
     QTest::newRow("name like an exponent") << QStringLiteral("e5") << true << false << QVariant()
                                            << QStringList{QStringLiteral("e5")} << false;
     QTest::newRow("name starting like infinity") << QStringLiteral("info") << true << false << QVariant()
                                                  << QStringList{QStringLiteral("info")} << false;
+    QTest::newRow("name starting like NaN") << QStringLiteral("n") << true << false << QVariant()
+                                            << QStringList{QStringLiteral("n")} << false;
 }
 
 void TestVariable::parse()

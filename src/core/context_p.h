@@ -21,16 +21,13 @@ namespace Quillet
 {
 
 // One scope. Scopes pushed while rendering (with, for) hold a name or three, so they start as a short list
-// searched in order: no hash table to allocate and free per push. One that outgrows the list moves into a hash.
+// searched in order: no hash table to allocate and free per push, and no name hashed per lookup. One that
+// outgrows the list moves into a hash; an application's variables start in the list too when they fit.
 class ContextScope
 {
 public:
     ContextScope() = default;
-    explicit ContextScope(const QVariantHash &variables)
-        : m_hash(withTemplateValues(variables))
-        , m_hashed(true)
-    {
-    }
+    explicit ContextScope(const QVariantHash &variables);
 
     // The value stored under @p name, or null.
     const QVariant *find(const QString &name) const

@@ -9,6 +9,7 @@
 #include "l10n/nulllocalizer_p.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QJsonValue>
 #include <QtCore/QTextStream>
 #include <QtTest/QTest>
 
@@ -74,6 +75,8 @@ private Q_SLOTS:
     void insertObject();
     void stackHash();
     void wideScope();
+    void applicationScope_data();
+    void applicationScope();
     void copyKeepsOwnLocalizerAndRenderContext();
     void assignment();
     void copiesAreIndependent();
@@ -222,6 +225,45 @@ void TestContext::wideScope()
     QCOMPARE(c.lookup(QStringLiteral("n0")), QVariant(-1));
     QVERIFY(!c.lookup(QStringLiteral("n5")).isValid());
     QCOMPARE(copy.lookup(QStringLiteral("n5")), QVariant(5));
+}
+
+void TestContext::applicationScope_data()
+{
+    QTest::addColumn<int>("given");
+    QTest::newRow("empty") << 0;
+    QTest::newRow("a few") << 3;
+    QTest::newRow("four") << 4;
+    QTest::newRow("more") << 9;
+}
+
+// An application's hash, whatever its size, is found whole, with its JSON values as templates see them, and
+// takes further names and replacements in the bottom scope without losing any.
+void TestContext::applicationScope()
+{
+    QFETCH(int, given);
+    QVariantHash h;
+    for (int i = 0; i < given; ++i)
+        h.insert(QStringLiteral("v%1").arg(i), i);
+    if (given > 0)
+        h.insert(QStringLiteral("v0"), QVariant::fromValue(QJsonValue(0.5)));
+    Context c(h);
+    if (given > 0) {
+        QCOMPARE(c.lookup(QStringLiteral("v0")).typeId(), QMetaType::Double);
+        QCOMPARE(c.lookup(QStringLiteral("v0")).toDouble(), 0.5);
+    }
+    QVariantHash expected = h;
+    if (given > 0)
+        expected.insert(QStringLiteral("v0"), 0.5);
+    for (int i = 1; i < given; ++i)
+        QCOMPARE(c.lookup(QStringLiteral("v%1").arg(i)), QVariant(i));
+    for (int i = given; i < given + 6; ++i) {
+        c.insert(QStringLiteral("v%1").arg(i), i);
+        expected.insert(QStringLiteral("v%1").arg(i), i);
+        c.insert(QStringLiteral("v1"), 100 + i);
+        expected.insert(QStringLiteral("v1"), 100 + i);
+        QCOMPARE(c.stackHash(0), expected);
+    }
+    QVERIFY(!c.lookup(QStringLiteral("missing")).isValid());
 }
 
 void TestContext::copyKeepsOwnLocalizerAndRenderContext()

@@ -5,11 +5,13 @@
 #include <quillet/outputstream.h>
 #include <quillet/rendercontext.h>
 #include <quillet/safestring.h>
+#include <quillet/variable.h>
 
 #include "l10n/nulllocalizer_p.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonValue>
+#include <QtCore/QSet>
 #include <QtCore/QTextStream>
 #include <QtTest/QTest>
 
@@ -77,6 +79,8 @@ private Q_SLOTS:
     void wideScope();
     void applicationScope_data();
     void applicationScope();
+    void namesOfOneLength_data();
+    void namesOfOneLength();
     void copyKeepsOwnLocalizerAndRenderContext();
     void assignment();
     void copiesAreIndependent();
@@ -264,6 +268,47 @@ void TestContext::applicationScope()
         QCOMPARE(c.stackHash(0), expected);
     }
     QVERIFY(!c.lookup(QStringLiteral("missing")).isValid());
+}
+
+void TestContext::namesOfOneLength_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("differsAt");
+    for (int length : {1, 2, 3, 4, 5, 7, 8, 9, 12, 16, 17}) {
+        const QSet<int> places{0, length / 2, length - 1};
+        for (int at : places)
+            QTest::addRow("%d units, differ at %d", length, at) << length << at;
+    }
+}
+
+// Names and map keys of one length that differ in a single code unit, at the start, the middle or the end,
+// are told apart: in a pushed scope, in the application's short scope, and among a small map's keys.
+void TestContext::namesOfOneLength()
+{
+    QFETCH(int, length);
+    QFETCH(int, differsAt);
+    const QString name(length, QLatin1Char('a'));
+    QString near = name;
+    near[differsAt] = QLatin1Char('b');
+    // One name more that differs in both halves of its last eight code units.
+    QString far = name;
+    far[0] = QLatin1Char('c');
+    far[length - 1] = QLatin1Char('c');
+
+    const QVariantMap map{{near, 1}, {far, 2}, {name, 3}};
+    Context c(QVariantHash{{near, 10}, {QStringLiteral("m"), map}});
+    QVERIFY(!c.lookup(name).isValid());
+    QCOMPARE(c.lookup(near), QVariant(10));
+    QCOMPARE(Variable(QStringLiteral("m.") + name).resolve(&c), QVariant(3));
+    QCOMPARE(Variable(QStringLiteral("m.") + near).resolve(&c), QVariant(1));
+    QVERIFY(!Variable(QStringLiteral("m.") + name + QLatin1Char('a')).resolve(&c).isValid());
+
+    Context::Scope scope(&c);
+    c.insert(far, 20);
+    c.insert(name, 30);
+    QCOMPARE(c.lookup(name), QVariant(30));
+    QCOMPARE(c.lookup(near), QVariant(10));
+    QCOMPARE(c.lookup(far), QVariant(20));
 }
 
 void TestContext::copyKeepsOwnLocalizerAndRenderContext()

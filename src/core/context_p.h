@@ -79,10 +79,14 @@ public:
         Entry &entry = m_entries[((mapId >> 4) ^ (keyId >> 3) ^ (keyId >> 9)) % Size];
         if (entry.key.constData() == key.constData() && entry.key.size() == key.size() && entry.map.isSharedWith(map))
             return entry.value;
+        // A name the map does not hold is not kept: such names are mostly tested once (a flag per section),
+        // and would put out the names read again and again.
         const auto it = map.constFind(key);
+        if (it == map.cend())
+            return nullptr;
         entry.map = map;
         entry.key = key;
-        entry.value = it == map.cend() ? nullptr : &it.value();
+        entry.value = &it.value();
         return entry.value;
     }
 

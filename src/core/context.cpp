@@ -25,6 +25,17 @@ QVariantHash ContextScope::withTemplateValues(const QVariantHash &variables)
     return result;
 }
 
+ContextScope::ContextScope(const QVariantHash &variables)
+{
+    if (variables.size() > SmallSize) {
+        m_hash = withTemplateValues(variables);
+        m_hashed = true;
+        return;
+    }
+    for (auto it = variables.cbegin(), end = variables.cend(); it != end; ++it)
+        insert(it.key(), it.value());
+}
+
 void ContextScope::insert(const QString &name, const QVariant &value)
 {
     if (changesAsTemplateValue(typeIdOf(value)))

@@ -11,8 +11,10 @@
 
 #include <QtCore/QSet>
 #include <QtCore/QVariantHash>
+#include <QtCore/QVariantMap>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -21,16 +23,13 @@ namespace Quillet
 {
 
 // One scope. Scopes pushed while rendering (with, for) hold a name or three, so they start as a short list
-// searched in order: no hash table to allocate and free per push. One that outgrows the list moves into a hash.
+// searched in order: no hash table to allocate and free per push, and no name hashed per lookup. One that
+// outgrows the list moves into a hash; an application's variables start in the list too when they fit.
 class ContextScope
 {
 public:
     ContextScope() = default;
-    explicit ContextScope(const QVariantHash &variables)
-        : m_hash(withTemplateValues(variables))
-        , m_hashed(true)
-    {
-    }
+    explicit ContextScope(const QVariantHash &variables);
 
     // The value stored under @p name, or null.
     const QVariant *find(const QString &name) const
@@ -59,6 +58,55 @@ private:
     int m_count = 0;
     QVariantHash m_hash;
     bool m_hashed = false;
+};
+
+// Keys found in large maps during a render. A page reads the same few fields of the same records again and
+// again (every section tests its flags and reads its record), and each of those finds costs a descent of the
+// map's tree that orders the text at every level. An entry is found by the identity of the map's data and of
+// the name's text, both kept alive by the entry's own copies, so that neither can be freed and its address
+// reused while the entry stands; the pointer it holds is into the entry's copy of the map, which nothing
+// changes while it is shared.
+class MapLookupCache
+{
+public:
+    // The value stored under @p key in @p map (not empty), or null.
+    const QVariant *find(const QVariantMap &map, const QString &key)
+    {
+        if (!m_entries)
+            m_entries = std::make_unique<Entry[]>(Size);
+        const quintptr mapId = quintptr(&map.cbegin().value());
+        const quintptr keyId = quintptr(key.constData());
+        Entry &entry = m_entries[((mapId >> 4) ^ (keyId >> 3) ^ (keyId >> 9)) % Size];
+        if (entry.key.constData() == key.constData() && entry.key.size() == key.size() && entry.map.isSharedWith(map))
+            return entry.value;
+        // A name the map does not hold is not kept: such names are mostly tested once (a flag per section),
+        // and would put out the names read again and again.
+        const auto it = map.constFind(key);
+        if (it == map.cend())
+            return nullptr;
+        entry.map = map;
+        entry.key = key;
+        entry.value = &it.value();
+        return entry.value;
+    }
+
+    // Lets go of the maps and names: called when the outermost render ends.
+    void clear()
+    {
+        if (!m_entries)
+            return;
+        for (int i = 0; i < Size; ++i)
+            m_entries[i] = Entry();
+    }
+
+private:
+    struct Entry {
+        QVariantMap map;
+        QString key;
+        const QVariant *value = nullptr;
+    };
+    static constexpr int Size = 64;
+    std::unique_ptr<Entry[]> m_entries;
 };
 
 class ContextPrivate
@@ -125,6 +173,7 @@ public:
     }
     // Renders in progress with this context: only the outermost one starts the report afresh.
     int m_renderDepth = 0;
+    MapLookupCache m_mapLookups;
 };
 
 } // namespace Quillet

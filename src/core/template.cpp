@@ -124,7 +124,11 @@ public:
                 cd->clearUndefinedLookups();
         }
         ++cd->m_renderDepth;
-        const auto depth = qScopeGuard([cd] { --cd->m_renderDepth; });
+        const auto depth = qScopeGuard([cd, outermost] {
+            --cd->m_renderDepth;
+            if (outermost)
+                cd->m_mapLookups.clear();
+        });
         RenderResult result = renderWithin(stream, c, engine);
         if (outermost && !cd->m_undefinedLookups.isEmpty())
             result.setUndefinedLookups(cd->m_undefinedLookups);

@@ -62,8 +62,9 @@ bool mayBeNumber(QStringView text)
 
 // The value stored under @p key in @p map, or null. The objects of JSON data hold a few keys, mostly of
 // different lengths: walking them in order with a test that refuses another length at once costs half of the
-// tree's descent, which orders the text at every level and once more at the end.
-const QVariant *findInMap(const QVariantMap &map, const QString &key)
+// tree's descent, which orders the text at every level and once more at the end. A larger map is searched
+// through the render's cache when there is one.
+const QVariant *findInMap(const QVariantMap &map, const QString &key, MapLookupCache *cache)
 {
     constexpr qsizetype maxScanned = 8;
     if (map.size() <= maxScanned) {
@@ -73,6 +74,9 @@ const QVariant *findInMap(const QVariantMap &map, const QString &key)
         }
         return nullptr;
     }
+    // The cache knows a name by the address of its text, which only text the name owns keeps unique.
+    if (cache && key.data_ptr().isMutable())
+        return cache->find(map, key);
     const auto it = map.constFind(key);
     return it == map.cend() ? nullptr : &it.value();
 }
@@ -280,7 +284,7 @@ QVariant missedStep(const QVariant &current, int type, const QString &key)
 
 // Steps from @p current through the names of @p path from @p next on; null when a step finds nothing.
 const QVariant *stepNames(const QVariant *current, const NamePath &path, qsizetype next,
-                          std::optional<QVariant> *holder)
+                          std::optional<QVariant> *holder, MapLookupCache *cache)
 {
     // A key found in a hash or map is stepped into in place: the container stays owned by the context (or by
     // `holder`, or by a container they hold), and nothing is copied on the way. A value made by a step
@@ -295,7 +299,7 @@ const QVariant *stepNames(const QVariant *current, const NamePath &path, qsizety
             if (it != hash.cend())
                 inPlace = &it.value();
         } else if (type == QMetaType::QVariantMap) {
-            inPlace = findInMap(*static_cast<const QVariantMap *>(current->constData()), key);
+            inPlace = findInMap(*static_cast<const QVariantMap *>(current->constData()), key, cache);
         }
         if (inPlace) {
             if (!holdsValue(*inPlace))
@@ -324,7 +328,8 @@ const QVariant *stepNames(const QVariant *current, const NamePath &path, qsizety
 const QVariant *locateNames(Context *c, const NamePath &path, std::optional<QVariant> *holder, bool *fromScope)
 {
     // A null context holds no names.
-    const QVariant *current = c ? ContextPrivate::get(c)->find(path.names[0]) : nullptr;
+    ContextPrivate *cd = c ? ContextPrivate::get(c) : nullptr;
+    const QVariant *current = cd ? cd->find(path.names[0]) : nullptr;
     if (path.size == 1) {
         // A name no scope holds resolves to an invalid value, which is still localized.
         static const QVariant invalid;
@@ -337,7 +342,8 @@ const QVariant *locateNames(Context *c, const NamePath &path, std::optional<QVar
     // The steps start from what the context's lookup() gives, which is a SafeString for a QString.
     if (typeIdOf(*current) == QMetaType::QString)
         current = &holder->emplace(ContextPrivate::handedOut(*current));
-    return stepNames(current, path, 1, holder);
+    // The cache lives for one render: outside one, nothing would let go of the maps it keeps.
+    return stepNames(current, path, 1, holder, cd->m_renderDepth > 0 ? &cd->m_mapLookups : nullptr);
 }
 
 } // namespace
@@ -350,7 +356,7 @@ const QVariant *VariablePrivate::locate(Context *c, std::optional<QVariant> *hol
     if (m_qtNamespace) {
         if (!value().isValid())
             return nullptr;
-        return stepNames(&value(), path(), 2, holder);
+        return stepNames(&value(), path(), 2, holder, nullptr);
     }
     return locateNames(c, path(), holder, fromScope);
 }

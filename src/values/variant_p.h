@@ -7,6 +7,8 @@
 
 #include <QtCore/QVariant>
 
+#include <cstring>
+
 namespace Quillet
 {
 
@@ -24,19 +26,31 @@ inline bool holdsValue(const QVariant &v)
 }
 
 // Whether two texts are the same, compared here: the names and keys of lookups are short, and Qt's equality
-// of text is a call that costs more than comparing them.
+// of text is a call that costs more than comparing them. Texts of up to eight code units (nearly all of them) are
+// compared as one load from each end, which may overlap, instead of by a loop over the code units.
 inline bool sameText(QStringView a, QStringView b)
 {
     const qsizetype size = a.size();
     if (size != b.size())
         return false;
-    const char16_t *x = a.utf16();
-    const char16_t *y = b.utf16();
-    for (qsizetype i = 0; i < size; ++i) {
-        if (x[i] != y[i])
-            return false;
-    }
-    return true;
+    const char *x = reinterpret_cast<const char *>(a.utf16());
+    const char *y = reinterpret_cast<const char *>(b.utf16());
+    const size_t bytes = size_t(size) * sizeof(char16_t);
+    const auto differ = [x, y, bytes](auto word) {
+        decltype(word) x0, x1, y0, y1;
+        std::memcpy(&x0, x, sizeof word);
+        std::memcpy(&y0, y, sizeof word);
+        std::memcpy(&x1, x + bytes - sizeof word, sizeof word);
+        std::memcpy(&y1, y + bytes - sizeof word, sizeof word);
+        return ((x0 ^ y0) | (x1 ^ y1)) != 0;
+    };
+    if (bytes >= 8 && bytes <= 16)
+        return !differ(quint64());
+    if (bytes >= 4 && bytes < 8)
+        return !differ(quint32());
+    if (bytes > 16)
+        return std::memcmp(x, y, bytes) == 0;
+    return bytes == 0 || (x[0] == y[0] && x[1] == y[1]);
 }
 
 // Looked up once per process: rendering compares nearly every value's type with them.

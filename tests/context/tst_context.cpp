@@ -5,10 +5,13 @@
 #include <quillet/outputstream.h>
 #include <quillet/rendercontext.h>
 #include <quillet/safestring.h>
+#include <quillet/variable.h>
 
 #include "l10n/nulllocalizer_p.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QJsonValue>
+#include <QtCore/QSet>
 #include <QtCore/QTextStream>
 #include <QtTest/QTest>
 
@@ -74,6 +77,10 @@ private Q_SLOTS:
     void insertObject();
     void stackHash();
     void wideScope();
+    void applicationScope_data();
+    void applicationScope();
+    void namesOfOneLength_data();
+    void namesOfOneLength();
     void copyKeepsOwnLocalizerAndRenderContext();
     void assignment();
     void copiesAreIndependent();
@@ -222,6 +229,86 @@ void TestContext::wideScope()
     QCOMPARE(c.lookup(QStringLiteral("n0")), QVariant(-1));
     QVERIFY(!c.lookup(QStringLiteral("n5")).isValid());
     QCOMPARE(copy.lookup(QStringLiteral("n5")), QVariant(5));
+}
+
+void TestContext::applicationScope_data()
+{
+    QTest::addColumn<int>("given");
+    QTest::newRow("empty") << 0;
+    QTest::newRow("a few") << 3;
+    QTest::newRow("four") << 4;
+    QTest::newRow("more") << 9;
+}
+
+// An application's hash, whatever its size, is found whole, with its JSON values as templates see them, and
+// takes further names and replacements in the bottom scope without losing any.
+void TestContext::applicationScope()
+{
+    QFETCH(int, given);
+    QVariantHash h;
+    for (int i = 0; i < given; ++i)
+        h.insert(QStringLiteral("v%1").arg(i), i);
+    if (given > 0)
+        h.insert(QStringLiteral("v0"), QVariant::fromValue(QJsonValue(0.5)));
+    Context c(h);
+    if (given > 0) {
+        QCOMPARE(c.lookup(QStringLiteral("v0")).typeId(), QMetaType::Double);
+        QCOMPARE(c.lookup(QStringLiteral("v0")).toDouble(), 0.5);
+    }
+    QVariantHash expected = h;
+    if (given > 0)
+        expected.insert(QStringLiteral("v0"), 0.5);
+    for (int i = 1; i < given; ++i)
+        QCOMPARE(c.lookup(QStringLiteral("v%1").arg(i)), QVariant(i));
+    for (int i = given; i < given + 6; ++i) {
+        c.insert(QStringLiteral("v%1").arg(i), i);
+        expected.insert(QStringLiteral("v%1").arg(i), i);
+        c.insert(QStringLiteral("v1"), 100 + i);
+        expected.insert(QStringLiteral("v1"), 100 + i);
+        QCOMPARE(c.stackHash(0), expected);
+    }
+    QVERIFY(!c.lookup(QStringLiteral("missing")).isValid());
+}
+
+void TestContext::namesOfOneLength_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("differsAt");
+    for (int length : {1, 2, 3, 4, 5, 7, 8, 9, 12, 16, 17}) {
+        const QSet<int> places{0, length / 2, length - 1};
+        for (int at : places)
+            QTest::addRow("%d units, differ at %d", length, at) << length << at;
+    }
+}
+
+// Names and map keys of one length that differ in a single code unit, at the start, the middle or the end,
+// are told apart: in a pushed scope, in the application's short scope, and among a small map's keys.
+void TestContext::namesOfOneLength()
+{
+    QFETCH(int, length);
+    QFETCH(int, differsAt);
+    const QString name(length, QLatin1Char('a'));
+    QString near = name;
+    near[differsAt] = QLatin1Char('b');
+    // One name more that differs in both halves of its last eight code units.
+    QString far = name;
+    far[0] = QLatin1Char('c');
+    far[length - 1] = QLatin1Char('c');
+
+    const QVariantMap map{{near, 1}, {far, 2}, {name, 3}};
+    Context c(QVariantHash{{near, 10}, {QStringLiteral("m"), map}});
+    QVERIFY(!c.lookup(name).isValid());
+    QCOMPARE(c.lookup(near), QVariant(10));
+    QCOMPARE(Variable(QStringLiteral("m.") + name).resolve(&c), QVariant(3));
+    QCOMPARE(Variable(QStringLiteral("m.") + near).resolve(&c), QVariant(1));
+    QVERIFY(!Variable(QStringLiteral("m.") + name + QLatin1Char('a')).resolve(&c).isValid());
+
+    Context::Scope scope(&c);
+    c.insert(far, 20);
+    c.insert(name, 30);
+    QCOMPARE(c.lookup(name), QVariant(30));
+    QCOMPARE(c.lookup(near), QVariant(10));
+    QCOMPARE(c.lookup(far), QVariant(20));
 }
 
 void TestContext::copyKeepsOwnLocalizerAndRenderContext()

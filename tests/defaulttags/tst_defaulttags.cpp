@@ -10,6 +10,8 @@
 #include <quillet/util.h>
 
 #include <QtCore/QDate>
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
 #include <QtCore/QPluginLoader>
 #include <QtTest/QtTest>
 
@@ -109,6 +111,8 @@ private Q_SLOTS:
     void forTag();
     void scopes_data();
     void scopes();
+    void largeMaps_data();
+    void largeMaps();
     void stateful_data();
     void stateful();
     void output_data();
@@ -365,6 +369,56 @@ void TestDefaultTags::scopes()
 }
 
 // Tags that remember something from one render of a node to the next, within one render.
+// Maps of more keys than a lookup walks one by one, read again and again in one render: each lookup finds its
+// own map's value, also when the names of one map are read in another, when a name stands for another map
+// further in, and when every loop item is a map made anew (JSON converted as it is stored) in the place of the
+// one before.
+void TestDefaultTags::largeMaps_data()
+{
+    addRenderColumns();
+    const auto record = [](const char *prefix, int keys) {
+        QVariantMap map;
+        for (int i = 0; i < keys; ++i)
+            map.insert(QStringLiteral("k%1").arg(i), QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(i));
+        return map;
+    };
+    const auto json = [](const char *prefix) {
+        QJsonObject object;
+        for (int i = 0; i < 12; ++i)
+            object.insert(QStringLiteral("k%1").arg(i), QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(i));
+        return QVariant::fromValue(QJsonValue(object));
+    };
+    const QVariantHash maps{{QStringLiteral("a"), record("a", 12)},
+                            {QStringLiteral("b"), record("b", 12)},
+                            {QStringLiteral("list"), QVariantList{record("a", 12), record("b", 20), record("a", 12)}},
+                            {QStringLiteral("objects"), QVariantList{json("x"), json("y"), json("z")}}};
+    row("two maps, one name", "{{ a.k3 }}{{ b.k3 }}{{ a.k3 }}{{ a.k11 }}{{ b.k11 }}", maps, "a3b3a3a11b11");
+    row("a name rebound to another map",
+        "{{ a.k3 }}{% with a=b %}{{ a.k3 }}{% endwith %}{{ a.k3 }}", maps, "a3b3a3");
+    row("missing keys and the map's attributes", "[{{ a.k12 }}][{{ b.missing }}]{{ a.count }}{{ a.k5 }}", maps,
+        "[][]12a5");
+    row("loop items", "{% for m in list %}{{ m.k3 }}{{ m.k11 }}[{{ m.k15 }}] {% endfor %}", maps,
+        "a3a11[] b3b11[b15] a3a11[] ");
+    // More maps than the lookups can tell apart by where they are kept: each one still gives its own values.
+    QVariantList records;
+    QString expectedRecords;
+    for (int r = 0; r < 200; ++r) {
+        QVariantMap map = record("r", 10);
+        map.insert(QStringLiteral("k3"), r);
+        records.append(map);
+        expectedRecords += QStringLiteral("%1%1r9").arg(r);
+    }
+    QTest::newRow("many maps") << u8("{% for m in records %}{{ m.k3 }}{{ m.k3 }}{{ m.k9 }}{% endfor %}")
+                               << QVariantHash{{QStringLiteral("records"), records}} << expectedRecords << true;
+    row("loop items made anew", "{% for o in objects %}{{ o.k3 }}{{ o.k10 }} {% endfor %}{{ objects.1.k3 }}", maps,
+        "x3x10 y3y10 z3z10 y3");
+}
+
+void TestDefaultTags::largeMaps()
+{
+    checkRender();
+}
+
 void TestDefaultTags::stateful_data()
 {
     addRenderColumns();

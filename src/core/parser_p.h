@@ -61,8 +61,9 @@ QString sharedName(Parser *parser, const QString &name);
 // The same for a part of a longer text, copied only when the compilation has not seen it (always without a parser).
 QString sharedName(Parser *parser, QStringView name);
 
-// Prepares the lookups of a variable made by @p parser (whose names it shares already): its position, and whether a lookup that finds nothing is expected there (a path an enclosing if
-// tests, or @p fallback). Records it for the checker.
+// Prepares the lookups of a variable made by @p parser (whose names it shares already): its position, and
+// whether a lookup that finds nothing is expected there (a path an enclosing if tests, or @p fallback). Records it
+// for the checker.
 void prepareLookups(Parser *parser, const Variable &variable, bool fallback);
 
 } // namespace Quillet

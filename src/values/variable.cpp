@@ -43,8 +43,8 @@ QVariant qtNamespaceEnum(const QString &name)
 }
 
 // False when the C locale cannot read @p text as a number: it starts with a quote, an underscore, or a letter
-// and is not "inf" or "nan" in any case (the only words the locale reads). Names are most operands, and the
-// locale's parsers are slow to refuse them.
+// and is not "inf" or "nan" in any case (the only words the locale reads; it skips white space after them).
+// Names are most operands, and the locale's parsers are slow to refuse them.
 bool mayBeNumber(QStringView text)
 {
     if (text.isEmpty())
@@ -54,8 +54,10 @@ bool mayBeNumber(QStringView text)
         return false;
     const char16_t lower = first | 0x20;
     if (lower >= u'a' && lower <= u'z') {
-        return text.size() == 3 && (lower == u'i' || lower == u'n')
-            && (text.compare(u"inf", Qt::CaseInsensitive) == 0 || text.compare(u"nan", Qt::CaseInsensitive) == 0);
+        if (lower != u'i' && lower != u'n')
+            return false;
+        const QStringView word = text.trimmed();
+        return word.compare(u"inf", Qt::CaseInsensitive) == 0 || word.compare(u"nan", Qt::CaseInsensitive) == 0;
     }
     return true;
 }

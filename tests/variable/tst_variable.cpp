@@ -139,6 +139,12 @@ void TestVariable::parse_data()
     // Names are told from numbers before the C locale reads them; "inf" and "nan" are numbers to it.
     QTest::newRow("infinity") << QStringLiteral("Inf") << true << true
                               << QVariant(std::numeric_limits<double>::infinity()) << none << false;
+    // The locale skips white space after the number, which an application's Variable may hold.
+    QTest::newRow("infinity before white space") << QStringLiteral("inf \t") << true << true
+                                                 << QVariant(std::numeric_limits<double>::infinity()) << none << false;
+    QTest::newRow("localized infinity before white space")
+        << QStringLiteral("_(inf )") << true << true << QVariant(std::numeric_limits<double>::infinity()) << none
+        << true;
     QTest::newRow("name like an exponent") << QStringLiteral("e5") << true << false << QVariant()
                                            << QStringList{QStringLiteral("e5")} << false;
     QTest::newRow("name starting like infinity") << QStringLiteral("info") << true << false << QVariant()

@@ -62,10 +62,10 @@ private:
 
 // Keys found in large maps during a render. A page reads the same few fields of the same records again and
 // again (every section tests its flags and reads its record), and each of those finds costs a descent of the
-// map's tree that orders the text at every level. An entry is found by the identity of the map's data and of
-// the name's text, both kept alive by the entry's own copies, so that neither can be freed and its address
-// reused while the entry stands; the pointer it holds is into the entry's copy of the map, which nothing
-// changes while it is shared.
+// map's tree that orders the text at every level. An entry holds a copy of the map, so that its data can neither
+// change (a writer detaches) nor be freed and its address reused while the entry stands, and points at the key
+// and value of the node found in it. Names are compared by their text and never copied: they belong to the
+// compiled template, which many threads render at once, and a copy would count references on them from all.
 class MapLookupCache
 {
 public:
@@ -74,10 +74,11 @@ public:
     {
         if (!m_entries)
             m_entries = std::make_unique<Entry[]>(Size);
+        // Placed by the map's first value and the name's text; equal names of a template share their text.
         const quintptr mapId = quintptr(&map.cbegin().value());
         const quintptr keyId = quintptr(key.constData());
         Entry &entry = m_entries[((mapId >> 4) ^ (keyId >> 3) ^ (keyId >> 9)) % Size];
-        if (entry.key.constData() == key.constData() && entry.key.size() == key.size() && entry.map.isSharedWith(map))
+        if (entry.key && entry.map.isSharedWith(map) && sameText(*entry.key, key))
             return entry.value;
         // A name the map does not hold is not kept: such names are mostly tested once (a flag per section),
         // and would put out the names read again and again.
@@ -85,12 +86,12 @@ public:
         if (it == map.cend())
             return nullptr;
         entry.map = map;
-        entry.key = key;
+        entry.key = &it.key();
         entry.value = &it.value();
         return entry.value;
     }
 
-    // Lets go of the maps and names: called when the outermost render ends.
+    // Lets go of the maps: called when the outermost render ends.
     void clear()
     {
         if (!m_entries)
@@ -102,7 +103,8 @@ public:
 private:
     struct Entry {
         QVariantMap map;
-        QString key;
+        // Into the map's data, which the copy above keeps.
+        const QString *key = nullptr;
         const QVariant *value = nullptr;
     };
     static constexpr int Size = 64;

@@ -76,8 +76,7 @@ const QVariant *findInMap(const QVariantMap &map, const QString &key, MapLookupC
         }
         return nullptr;
     }
-    // The cache knows a name by the address of its text, which only text the name owns keeps unique.
-    if (cache && key.data_ptr().isMutable())
+    if (cache)
         return cache->find(map, key);
     const auto it = map.constFind(key);
     return it == map.cend() ? nullptr : &it.value();
@@ -313,6 +312,9 @@ const QVariant *stepNames(const QVariant *current, const NamePath &path, qsizety
         if (!stepped.isValid())
             return nullptr;
         current = &holder->emplace(std::move(stepped));
+        // What a step makes (a property's map, JSON converted) is new at every lookup: an entry for a map in it
+        // could never be found again, and would only keep it alive and put out one that can.
+        cache = nullptr;
     }
     // A JSON value that an application put into its own container is handed out as what it stands for (further
     // steps into it went through MetaType::lookup(), which converts only what it finds).

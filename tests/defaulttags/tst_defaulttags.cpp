@@ -15,6 +15,7 @@
 #include <QtCore/QPluginLoader>
 #include <QtTest/QtTest>
 
+#include <algorithm>
 #include <limits>
 
 using namespace Quillet;
@@ -94,7 +95,36 @@ public:
     bool canLoadTemplate(const QString &) const override { return false; }
 };
 
+// Counts its live copies: a map that holds one is alive.
+struct LiveMark {
+    static inline int live = 0;
+    LiveMark() { ++live; }
+    LiveMark(const LiveMark &) { ++live; }
+    LiveMark &operator=(const LiveMark &) = default;
+    ~LiveMark() { --live; }
+};
+
+// A property that makes a large map on every read, as a model object's getter does.
+class MapMaker : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantMap big READ big)
+public:
+    QVariantMap big() const
+    {
+        QVariantMap map;
+        for (int i = 0; i < 12; ++i)
+            map.insert(QStringLiteral("k%1").arg(i), i);
+        map.insert(QStringLiteral("mark"), QVariant::fromValue(LiveMark()));
+        mostAlive = std::max(mostAlive, LiveMark::live);
+        return map;
+    }
+    mutable int mostAlive = 0;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(LiveMark)
 
 class TestDefaultTags : public QObject
 {
@@ -113,6 +143,7 @@ private Q_SLOTS:
     void scopes();
     void largeMaps_data();
     void largeMaps();
+    void madeMapsLetGo();
     void stateful_data();
     void stateful();
     void output_data();
@@ -368,7 +399,6 @@ void TestDefaultTags::scopes()
     checkRender();
 }
 
-// Tags that remember something from one render of a node to the next, within one render.
 // Maps of more keys than a lookup walks one by one, read again and again in one render: each lookup finds its
 // own map's value, also when the names of one map are read in another, when a name stands for another map
 // further in, and when every loop item is a map made anew (JSON converted as it is stored) in the place of the
@@ -419,6 +449,23 @@ void TestDefaultTags::largeMaps()
     checkRender();
 }
 
+// A map that a lookup makes (a property's getter here) goes with the lookup, also while the render goes on.
+void TestDefaultTags::madeMapsLetGo()
+{
+    MapMaker maker;
+    const Template t = m_engine.newTemplate(
+        QStringLiteral("{% for i in items %}{{ o.big.k3 }}{% endfor %}"), QStringLiteral("t"));
+    QVariantList items;
+    for (int i = 0; i < 30; ++i)
+        items.append(i);
+    Context c({{QStringLiteral("o"), QVariant::fromValue(static_cast<QObject *>(&maker))},
+               {QStringLiteral("items"), items}});
+    QCOMPARE(t->render(&c), QString(30, QLatin1Char('3')));
+    QCOMPARE(maker.mostAlive, 1);
+    QCOMPARE(LiveMark::live, 0);
+}
+
+// Tags that remember something from one render of a node to the next, within one render.
 void TestDefaultTags::stateful_data()
 {
     addRenderColumns();

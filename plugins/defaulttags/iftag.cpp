@@ -14,7 +14,7 @@ IfNode::IfNode(QObject *parent)
 
 IfNode::~IfNode() = default;
 
-void IfNode::addBranch(const QStringList &conditionWords, Parser *p, const QString &tag, const QString &content)
+void IfNode::addBranch(const TagUtils::Words &conditionWords, Parser *p, QStringView tag, const QString &content)
 {
     m_branches.append(Branch{m_conditions.append(conditionWords, p, tag, content), NodeList()});
 }
@@ -44,9 +44,11 @@ Node *IfNodeFactory::getNode(const QString &tagContent, Parser *p) const
     auto *node = new IfNode(p);
     // The paths the conditions test are guarded in every branch.
     const Parser::Scope scope(p);
-    QStringList words = smartSplit(tagContent);
-    QString tag = words.takeFirst();
+    // The words are views into the tag's content: only the operands are copied, as their expressions are made.
     QString content = tagContent;
+    TagUtils::Words words = TagUtils::splitWords(content);
+    QStringView tag = words.first();
+    words.remove(0);
     // The stop list is built once, not per tag.
     static const QStringList stops{QStringLiteral("elif"), QStringLiteral("else"), QStringLiteral("endif")};
     for (;;) {
@@ -55,9 +57,10 @@ Node *IfNodeFactory::getNode(const QString &tagContent, Parser *p) const
         const Token closing = p->takeNextToken();
         const QString cmd = TagUtils::command(closing);
         if (cmd == QLatin1String("elif")) {
-            words = smartSplit(closing.content);
-            tag = words.takeFirst();
             content = closing.content;
+            words = TagUtils::splitWords(content);
+            tag = words.first();
+            words.remove(0);
             continue;
         }
         if (cmd == QLatin1String("else")) {

@@ -115,7 +115,7 @@ inline void requireBareClosingTag(const Quillet::Token &token, const QString &ta
 
 // Whether a tag may bind @p name in the context: letters, digits and underscores, not starting with a digit or
 // an underscore, so that a variable can read it back.
-inline bool isVariableName(const QString &name)
+inline bool isVariableName(QStringView name)
 {
     if (name.isEmpty() || name.at(0) == QLatin1Char('_') || name.at(0).isDigit())
         return false;

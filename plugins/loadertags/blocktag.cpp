@@ -75,10 +75,10 @@ QVariant BlockVariable::name() const
 
 Node *BlockNodeFactory::getNode(const QString &tagContent, Parser *p) const
 {
-    const QStringList words = smartSplit(tagContent);
+    const TagUtils::Words words = TagUtils::splitWords(tagContent);
     if (words.size() != 2)
         throw TagUtils::formError(QStringLiteral("block"), QStringLiteral("block name"), tagContent);
-    const QString &name = words.at(1);
+    const QString name = words.at(1).toString();
 
     BlockNames seen = p->property(blockNamesProperty).value<BlockNames>();
     if (!seen) {

@@ -77,12 +77,13 @@ void ExtendsNode::renderParent(OutputStream *stream, Context *c, const TemplateI
 Node *ExtendsNodeFactory::getNode(const QString &tagContent, Parser *p) const
 {
     p->templatePolicy().checkTemplateLoads(QStringLiteral("extends"));
-    const QStringList words = smartSplit(tagContent);
+    const TagUtils::Words words = TagUtils::splitWords(tagContent);
     if (words.size() != 2)
         throw TagUtils::formError(QStringLiteral("extends"), QStringLiteral("extends \"name\""), tagContent);
-    const FilterExpression parentName(words.at(1), p);
+    const QString expressionText = words.at(1).toString();
+    const FilterExpression parentName(expressionText, p);
     p->useTemplate(parentName);
-    auto *node = new ExtendsNode(parentName, words.at(1), p);
+    auto *node = new ExtendsNode(parentName, expressionText, p);
     node->setTemplatePolicy(p->templatePolicy());
     const NodeList body = p->parse(node);
     if (!node->findChildren<ExtendsNode *>().isEmpty()) {

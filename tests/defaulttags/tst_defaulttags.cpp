@@ -610,6 +610,8 @@ void TestDefaultTags::oddValues_data()
     const QVariantHash s = sample();
     row("for over mapping value types", "{% for x in map.a %}x{% empty %}-{% endfor %}", s, "-");
     row("unpack non-list items", "{% for a, b in list %}[{{ a }}{{ b }}]{% endfor %}", s, "[1][2][3]");
+    // Loop names may spread over several words, the commas standing anywhere between them.
+    row("unpack names over words", "{% for a ,  b in list reversed %}[{{ a }}{{ b }}]{% endfor %}", s, "[3][2][1]");
     row("range of text", "[{% range word as i %}x{% endrange %}]", s, "[]");
     row("range with variable step 0", "[{% range 0 5 zero as i %}x{% endrange %}]", s, "[]");
     row("range at the iteration limit", "[{% range 0 3000000 3 as i %}{% endrange %}]", s, "[]");
@@ -833,6 +835,8 @@ void TestDefaultTags::syntaxErrors_data()
           "'for' tag has an invalid loop variable 'x.y': for x.y in list, line 0, t");
     error("for empty variable", "{% for x, in list %}{% endfor %}", TagSyntaxError,
           "'for' tag has an invalid loop variable '': for x, in list, line 0, t");
+    error("for names without a comma", "{% for x   y in list %}{% endfor %}", TagSyntaxError,
+          "'for' tag has an invalid loop variable 'x y': for x   y in list, line 0, t");
     error("endfor with argument", "{% for x in list %}{% endfor x %}", TagSyntaxError,
           "'endfor' tag takes no arguments: endfor x, line 0, t");
     error("empty with argument", "{% for x in list %}{% empty x %}{% endfor %}", TagSyntaxError,

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <vector>
 
+#include <memory>
+
 using namespace Quillet;
 
 namespace
@@ -243,7 +245,7 @@ Node *ForNodeFactory::getNode(const QString &tagContent, Parser *p) const
     }
 
     const FilterExpression sequence(words.last().toString(), p);
-    auto *node = new ForNode(loopVars, sequence, reversed, p);
+    auto node = std::make_unique<ForNode>(loopVars, sequence, reversed, nullptr);
     const Parser::Scope scope(p);
     p->bindName(forloopKey());
     // Unpacked names hold parts of an item, which the checker does not follow.
@@ -252,7 +254,7 @@ Node *ForNodeFactory::getNode(const QString &tagContent, Parser *p) const
     else
         for (const QString &name : std::as_const(loopVars))
             p->bindName(name);
-    const auto [loopBody, emptyBody] = p->parseBodies(node, QStringLiteral("empty"), QStringLiteral("endfor"));
+    const auto [loopBody, emptyBody] = p->parseBodies(node.get(), QStringLiteral("empty"), QStringLiteral("endfor"));
     node->setBodies(loopBody, emptyBody);
-    return node;
+    return node.release();
 }

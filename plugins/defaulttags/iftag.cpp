@@ -5,6 +5,8 @@
 
 #include <quillet/parser.h>
 
+#include <memory>
+
 using namespace Quillet;
 
 IfNode::IfNode(QObject *parent)
@@ -41,7 +43,7 @@ void IfNode::render(OutputStream *stream, Context *c) const
 
 Node *IfNodeFactory::getNode(const QString &tagContent, Parser *p) const
 {
-    auto *node = new IfNode(p);
+    auto node = std::make_unique<IfNode>(nullptr);
     // The paths the conditions test are guarded in every branch.
     const Parser::Scope scope(p);
     // The words are views into the tag's content: only the operands are copied, as their expressions are made.
@@ -53,7 +55,7 @@ Node *IfNodeFactory::getNode(const QString &tagContent, Parser *p) const
     static const QStringList stops{QStringLiteral("elif"), QStringLiteral("else"), QStringLiteral("endif")};
     for (;;) {
         node->addBranch(words, p, tag, content);
-        node->setBody(p->parse(node, stops));
+        node->setBody(p->parse(node.get(), stops));
         const Token closing = p->takeNextToken();
         const QString cmd = TagUtils::command(closing);
         if (cmd == QLatin1String("elif")) {
@@ -66,10 +68,10 @@ Node *IfNodeFactory::getNode(const QString &tagContent, Parser *p) const
         if (cmd == QLatin1String("else")) {
             TagUtils::requireBareClosingTag(closing, cmd, p);
             node->addElseBranch();
-            node->setBody(p->parseBody(node, QStringLiteral("endif")));
-            return node;
+            node->setBody(p->parseBody(node.get(), QStringLiteral("endif")));
+            return node.release();
         }
         TagUtils::requireBareClosingTag(closing, cmd, p);
-        return node;
+        return node.release();
     }
 }

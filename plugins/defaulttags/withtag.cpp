@@ -8,6 +8,8 @@
 
 #include <QtCore/QVarLengthArray>
 
+#include <memory>
+
 using namespace Quillet;
 
 WithNode::WithNode(const QList<std::pair<QString, FilterExpression>> &bindings, QObject *parent)
@@ -56,10 +58,10 @@ Node *WithNodeFactory::getNode(const QString &tagContent, Parser *p) const
             bindings.append({word.left(eq).toString(), FilterExpression(word.mid(eq + 1).toString(), p)});
         }
     }
-    auto *node = new WithNode(bindings, p);
+    auto node = std::make_unique<WithNode>(bindings, nullptr);
     const Parser::Scope scope(p);
     for (const auto &binding : std::as_const(bindings))
         p->bindName(binding.first, binding.second);
-    node->setBody(p->parseBody(node, QStringLiteral("endwith")));
-    return node;
+    node->setBody(p->parseBody(node.get(), QStringLiteral("endwith")));
+    return node.release();
 }

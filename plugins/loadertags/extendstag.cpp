@@ -8,6 +8,8 @@
 #include <quillet/context.h>
 #include <quillet/parser.h>
 
+#include <memory>
+
 using namespace Quillet;
 
 namespace
@@ -83,13 +85,13 @@ Node *ExtendsNodeFactory::getNode(const QString &tagContent, Parser *p) const
     const QString expressionText = words.at(1).toString();
     const FilterExpression parentName(expressionText, p);
     p->useTemplate(parentName);
-    auto *node = new ExtendsNode(parentName, expressionText, p);
+    auto node = std::make_unique<ExtendsNode>(parentName, expressionText, nullptr);
     node->setTemplatePolicy(p->templatePolicy());
-    const NodeList body = p->parse(node);
+    const NodeList body = p->parse(node.get());
     if (!node->findChildren<ExtendsNode *>().isEmpty()) {
         throw TagUtils::argumentError(QStringLiteral("extends"), QStringLiteral("may appear only once in a template"),
                                       tagContent);
     }
     node->setBody(body);
-    return node;
+    return node.release();
 }

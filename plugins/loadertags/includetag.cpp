@@ -12,6 +12,8 @@
 
 #include <optional>
 
+#include <memory>
+
 using namespace Quillet;
 
 IncludeNode::IncludeNode(const FilterExpression &name, const QString &expressionText, const Bindings &bindings,
@@ -132,7 +134,7 @@ Node *IncludeNodeFactory::getNode(const QString &tagContent, Parser *p) const
             p->bindName(binding.first, binding.second);
         p->useTemplate(name);
     }
-    auto *node = new IncludeNode(name, nameText, bindings, only, p);
+    auto node = std::make_unique<IncludeNode>(name, nameText, bindings, only, nullptr);
     node->setTemplatePolicy(p->templatePolicy());
-    return node;
+    return node.release();
 }

@@ -15,6 +15,7 @@
 #include <QtCore/QPluginLoader>
 #include <QtTest/QtTest>
 
+#include <functional>
 #include <limits>
 
 using namespace Quillet;
@@ -125,6 +126,7 @@ private Q_SLOTS:
     void now();
     void lorem();
     void debug();
+    void nodeParents();
     void debugAfterNestedLoops();
     void mediaFinder();
     void stateDoesNotOutliveRender();
@@ -678,6 +680,35 @@ void TestDefaultTags::lorem()
         QVERIFY(paragraph.at(3).isUpper());
     }
     QVERIFY(render("{% lorem 50 w random %}") != render("{% lorem 50 w random %}"));
+}
+
+// Every node ends up under the template or under the tag whose body holds it, whether its factory made it under
+// the parser or without a parent: the tree, by class names, shows a node left elsewhere or lost.
+void TestDefaultTags::nodeParents()
+{
+    const Template t = m_engine.newTemplate(
+        QStringLiteral("{% if a %}x{% for i in l %}{% with y=i %}{% spaceless %}{{ y }}{% endspaceless %}{% endwith %}"
+                       "{% empty %}{% endfor %}{% elif b %}{% block n %}{% filter upper %}{% autoescape off %}"
+                       "{% ifequal a 1 %}{% ifchanged %}{% range 3 as k %}{% endrange %}{% endifchanged %}"
+                       "{% else %}{% cycle 'p' 'q' %}{% endifequal %}{% endautoescape %}{% endfilter %}{% endblock %}"
+                       "{% endif %}"),
+        QStringLiteral("t"));
+    QCOMPARE(t->error(), NoError);
+    const std::function<QString(const QObject *)> shape = [&shape](const QObject *object) {
+        QStringList children;
+        for (const QObject *child : object->children()) {
+            if (qobject_cast<const Node *>(child))
+                children.append(shape(child));
+        }
+        const QString name = QString::fromLatin1(object->metaObject()->className()).remove(QStringLiteral("Quillet::"));
+        return children.isEmpty() ? name : name + u'(' + children.join(u' ') + u')';
+    };
+    QCOMPARE(shape(t.data()),
+             QStringLiteral("TemplateImpl(TextNode IfNode(TextNode ForNode(TextNode WithNode(TextNode SpacelessNode("
+                            "TextNode VariableNode TextNode) TextNode) TextNode TextNode) TextNode TextNode BlockNode("
+                            "TextNode FilterNode(TextNode AutoescapeNode(TextNode IfEqualNode(TextNode IfChangedNode("
+                            "TextNode RangeNode(TextNode) TextNode) TextNode TextNode CycleNode TextNode) TextNode) "
+                            "TextNode) TextNode) TextNode) TextNode)"));
 }
 
 void TestDefaultTags::debug()

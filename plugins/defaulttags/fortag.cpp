@@ -244,7 +244,7 @@ Node *ForNodeFactory::getNode(const QString &tagContent, Parser *p) const
         loopVars.append(trimmed.toString());
     }
 
-    const FilterExpression sequence(words.last().toString(), p);
+    const FilterExpression sequence(words.last(), p);
     auto node = std::make_unique<ForNode>(loopVars, sequence, reversed, nullptr);
     const Parser::Scope scope(p);
     p->bindName(forloopKey());

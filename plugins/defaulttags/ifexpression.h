@@ -48,7 +48,7 @@ private:
 
     struct Operand {
         Operand(QStringView text, Quillet::Parser *p)
-            : expression(text.toString(), p)
+            : expression(text, p)
         {
         }
         // What a literal without filters always resolves to, so that it is not resolved again at every

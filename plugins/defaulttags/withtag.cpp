@@ -46,7 +46,7 @@ Node *WithNodeFactory::getNode(const QString &tagContent, Parser *p) const
     if (words.size() == 4 && words.at(2) == QLatin1String("as")) {
         if (!TagUtils::isVariableName(words.at(3)))
             throw fail();
-        bindings.append({words.at(3).toString(), FilterExpression(words.at(1).toString(), p)});
+        bindings.append({words.at(3).toString(), FilterExpression(words.at(1), p)});
     } else {
         if (words.size() < 2)
             throw fail();
@@ -55,7 +55,7 @@ Node *WithNodeFactory::getNode(const QString &tagContent, Parser *p) const
             const int eq = word.indexOf(QLatin1Char('='));
             if (eq <= 0 || eq == word.size() - 1 || !TagUtils::isVariableName(word.left(eq)))
                 throw fail();
-            bindings.append({word.left(eq).toString(), FilterExpression(word.mid(eq + 1).toString(), p)});
+            bindings.append({word.left(eq).toString(), FilterExpression(word.mid(eq + 1), p)});
         }
     }
     auto node = std::make_unique<WithNode>(bindings, nullptr);

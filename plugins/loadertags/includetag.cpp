@@ -110,7 +110,7 @@ Node *IncludeNodeFactory::getNode(const QString &tagContent, Parser *p) const
                 throw TagUtils::argumentError(tag, QStringLiteral("cannot bind '%1': not a variable name").arg(name),
                                               tagContent);
             }
-            bindings.append({name, FilterExpression(word.mid(eq + 1).toString(), p)});
+            bindings.append({name, FilterExpression(word.mid(eq + 1), p)});
         }
         if (bindings.isEmpty())
             throw TagUtils::argumentError(tag, QStringLiteral("needs name=value pairs after 'with'"), tagContent);

@@ -32,6 +32,10 @@ public:
     /// @p parser counts as knowing no filter.
     FilterExpression(const QString &varString, Parser *parser);
 
+    /// The same for a part of a longer text, such as one word of a tag: only the names the compilation has not
+    /// seen are copied out of it.
+    FilterExpression(QStringView varString, Parser *parser);
+
     FilterExpression(const FilterExpression &other);
     FilterExpression &operator=(const FilterExpression &other);
     ~FilterExpression();

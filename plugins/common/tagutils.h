@@ -14,6 +14,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QTextStream>
+#include <QtCore/QVarLengthArray>
 
 namespace TagUtils
 {
@@ -40,6 +41,67 @@ inline QString command(const Quillet::Token &token)
     return token.content.left(token.content.indexOf(QLatin1Char(' ')));
 }
 
+// The items of AbstractNodeFactory::smartSplit() as views into @p text, for a tag that copies only the items it
+// keeps. The same items, found the same way: runs of non-space with quoted strings taken whole, white space being
+// the ASCII kind only; a quoted string that is not closed leaves the item to end at the next space.
+using Words = QVarLengthArray<QStringView, 16>;
+
+inline Words splitWords(QStringView text)
+{
+    const auto isSpace = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    const auto isQuote = [](char16_t c) { return c == u'"' || c == u'\''; };
+    const char16_t *const data = text.utf16();
+    const qsizetype size = text.size();
+    // The end of the quoted string that opens at pos, or -1; a backslash takes the next character along, except
+    // a line feed.
+    const auto quotedEnd = [&](qsizetype pos) -> qsizetype {
+        const char16_t quote = data[pos++];
+        while (pos < size) {
+            if (data[pos] == quote)
+                return pos + 1;
+            if (data[pos] == u'\\') {
+                if (pos + 1 >= size || data[pos + 1] == u'\n')
+                    return -1;
+                pos += 2;
+            } else {
+                ++pos;
+            }
+        }
+        return -1;
+    };
+    const auto plainEnd = [&](qsizetype pos) {
+        while (pos < size && !isSpace(data[pos]) && !isQuote(data[pos]))
+            ++pos;
+        return pos;
+    };
+    Words words;
+    for (qsizetype pos = 0; pos < size;) {
+        if (isSpace(data[pos])) {
+            ++pos;
+            continue;
+        }
+        qsizetype end = plainEnd(pos);
+        qsizetype quoted = -1;
+        while (end < size && isQuote(data[end])) {
+            const qsizetype closed = quotedEnd(end);
+            if (closed < 0)
+                break;
+            end = plainEnd(closed);
+            quoted = end;
+        }
+        if (quoted < 0) {
+            end = pos;
+            while (end < size && !isSpace(data[end]))
+                ++end;
+        } else {
+            end = quoted;
+        }
+        words.append(text.mid(pos, end - pos));
+        pos = end;
+    }
+    return words;
+}
+
 // A closing tag must not carry arguments: "{% endif x %}" is a mistake worth reporting. Bodies that end at one
 // end tag, with at most one middle tag, are checked by Parser::parseBody() and parseBodies(); this is for the rest.
 inline void requireBareClosingTag(const Quillet::Token &token, const QString &tag, const Quillet::Parser *p)
@@ -53,7 +115,7 @@ inline void requireBareClosingTag(const Quillet::Token &token, const QString &ta
 
 // Whether a tag may bind @p name in the context: letters, digits and underscores, not starting with a digit or
 // an underscore, so that a variable can read it back.
-inline bool isVariableName(const QString &name)
+inline bool isVariableName(QStringView name)
 {
     if (name.isEmpty() || name.at(0) == QLatin1Char('_') || name.at(0).isDigit())
         return false;

@@ -8,6 +8,8 @@
 
 #include <QtCore/QScopeGuard>
 
+#include <memory>
+
 using namespace Quillet;
 
 AutoescapeNode::AutoescapeNode(bool autoescape, QObject *parent)
@@ -33,7 +35,7 @@ Node *AutoescapeNodeFactory::getNode(const QString &tagContent, Parser *p) const
     const QStringList words = smartSplit(tagContent);
     if (words.size() != 2 || (words.at(1) != QLatin1String("on") && words.at(1) != QLatin1String("off")))
         throw TagUtils::formError(QStringLiteral("autoescape"), QStringLiteral("autoescape on|off"), tagContent);
-    auto *node = new AutoescapeNode(words.at(1) == QLatin1String("on"), p);
-    node->setBody(p->parseBody(node, QStringLiteral("endautoescape")));
-    return node;
+    auto node = std::make_unique<AutoescapeNode>(words.at(1) == QLatin1String("on"), nullptr);
+    node->setBody(p->parseBody(node.get(), QStringLiteral("endautoescape")));
+    return node.release();
 }

@@ -9,6 +9,8 @@
 #include <quillet/util.h>
 #include <quillet/variable.h>
 
+#include <memory>
+
 using namespace Quillet;
 
 namespace
@@ -124,7 +126,7 @@ Node *FilterNodeFactory::getNode(const QString &tagContent, Parser *p) const
     rewritten += chain.mid(copied);
     if (!arguments.isEmpty())
         expression = FilterExpression(FilterNode::bodyName() + QLatin1Char('|') + rewritten, p);
-    auto *node = new FilterNode(expression, arguments, p);
-    node->setBody(p->parseBody(node, QStringLiteral("endfilter")));
-    return node;
+    auto node = std::make_unique<FilterNode>(expression, arguments, nullptr);
+    node->setBody(p->parseBody(node.get(), QStringLiteral("endfilter")));
+    return node.release();
 }

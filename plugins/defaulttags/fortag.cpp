@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <vector>
 
+#include <memory>
+
 using namespace Quillet;
 
 namespace
@@ -211,7 +213,7 @@ void ForNode::renderLoop(const QVariantList &items, OutputStream *stream, Contex
 
 Node *ForNodeFactory::getNode(const QString &tagContent, Parser *p) const
 {
-    QStringList words = smartSplit(tagContent);
+    TagUtils::Words words = TagUtils::splitWords(tagContent);
     bool reversed = false;
     if (words.size() > 4 && words.last() == QLatin1String("reversed")) {
         reversed = true;
@@ -220,20 +222,30 @@ Node *ForNodeFactory::getNode(const QString &tagContent, Parser *p) const
     if (words.size() < 4 || words.at(words.size() - 2) != QLatin1String("in"))
         throw TagUtils::formError(QStringLiteral("for"), QStringLiteral("for x in y"), tagContent);
 
-    const QStringList names = words.mid(1, words.size() - 3).join(QLatin1Char(' ')).split(QLatin1Char(','));
+    // The names are the words between "for" and "in", joined by single spaces and cut at the commas.
+    QString joined;
+    QStringView names = words.at(1);
+    if (words.size() > 4) {
+        for (qsizetype i = 1; i < words.size() - 2; ++i) {
+            if (i > 1)
+                joined += QLatin1Char(' ');
+            joined += words.at(i);
+        }
+        names = joined;
+    }
     QStringList loopVars;
-    for (const QString &name : names) {
-        const QString trimmed = name.trimmed();
+    for (const QStringView name : names.tokenize(QLatin1Char(','))) {
+        const QStringView trimmed = name.trimmed();
         if (!TagUtils::isVariableName(trimmed)) {
             throw TagUtils::argumentError(QStringLiteral("for"),
                                           QStringLiteral("has an invalid loop variable '%1'").arg(trimmed),
                                           tagContent);
         }
-        loopVars.append(trimmed);
+        loopVars.append(trimmed.toString());
     }
 
     const FilterExpression sequence(words.last(), p);
-    auto *node = new ForNode(loopVars, sequence, reversed, p);
+    auto node = std::make_unique<ForNode>(loopVars, sequence, reversed, nullptr);
     const Parser::Scope scope(p);
     p->bindName(forloopKey());
     // Unpacked names hold parts of an item, which the checker does not follow.
@@ -242,7 +254,7 @@ Node *ForNodeFactory::getNode(const QString &tagContent, Parser *p) const
     else
         for (const QString &name : std::as_const(loopVars))
             p->bindName(name);
-    const auto [loopBody, emptyBody] = p->parseBodies(node, QStringLiteral("empty"), QStringLiteral("endfor"));
+    const auto [loopBody, emptyBody] = p->parseBodies(node.get(), QStringLiteral("empty"), QStringLiteral("endfor"));
     node->setBodies(loopBody, emptyBody);
-    return node;
+    return node.release();
 }

@@ -11,6 +11,8 @@
 #include <quillet/template.h>
 #include <quillet/util.h>
 
+#include <memory>
+
 using namespace Quillet;
 
 namespace
@@ -99,9 +101,9 @@ Node *IfChangedNodeFactory::getNode(const QString &tagContent, Parser *p) const
 {
     QStringList words = smartSplit(tagContent);
     words.removeFirst();
-    auto *node = new IfChangedNode(getFilterExpressionList(words, p), p);
+    auto node = std::make_unique<IfChangedNode>(getFilterExpressionList(words, p), nullptr);
     const auto [changedBody, unchangedBody] =
-        p->parseBodies(node, QStringLiteral("else"), QStringLiteral("endifchanged"));
+        p->parseBodies(node.get(), QStringLiteral("else"), QStringLiteral("endifchanged"));
     node->setBodies(changedBody, unchangedBody);
-    return node;
+    return node.release();
 }

@@ -6,6 +6,8 @@
 #include <quillet/parser.h>
 #include <quillet/util.h>
 
+#include <memory>
+
 using namespace Quillet;
 
 IfEqualNode::IfEqualNode(const FilterExpression &lhs, const FilterExpression &rhs, bool negate, QObject *parent)
@@ -41,8 +43,9 @@ Node *IfEqualNodeFactory::getNode(const QString &tagContent, Parser *p) const
     if (words.size() != 3)
         throw TagUtils::formError(tag, tag + QStringLiteral(" a b"), tagContent);
 
-    auto *node = new IfEqualNode(FilterExpression(words.at(1), p), FilterExpression(words.at(2), p), m_negate, p);
-    const auto [trueBody, falseBody] = p->parseBodies(node, QStringLiteral("else"), QStringLiteral("end") + tag);
+    auto node = std::make_unique<IfEqualNode>(FilterExpression(words.at(1), p), FilterExpression(words.at(2), p), m_negate,
+                                              nullptr);
+    const auto [trueBody, falseBody] = p->parseBodies(node.get(), QStringLiteral("else"), QStringLiteral("end") + tag);
     node->setBodies(trueBody, falseBody);
-    return node;
+    return node.release();
 }

@@ -32,7 +32,7 @@ const OperatorWord comparisonWords[] = {
     {QLatin1String("in"), IfConditions::In},
 };
 
-bool isKeyword(const QString &word)
+bool isKeyword(QStringView word)
 {
     if (word == QLatin1String("or") || word == QLatin1String("and") || word == QLatin1String("not"))
         return true;
@@ -49,8 +49,8 @@ bool isKeyword(const QString &word)
 class IfConditionParser
 {
 public:
-    IfConditionParser(std::vector<IfConditions::Operand> &operands, const QStringList &words, Parser *p,
-                      const QString &tag, const QString &content)
+    IfConditionParser(std::vector<IfConditions::Operand> &operands, const TagUtils::Words &words, Parser *p,
+                      QStringView tag, const QString &content)
         : m_operands(operands)
         , m_words(words)
         , m_parser(p)
@@ -62,11 +62,11 @@ public:
     void parseAll()
     {
         if (m_words.isEmpty())
-            throw TagUtils::formError(m_tag, m_tag + QStringLiteral(" expression"), m_content);
+            throw TagUtils::formError(m_tag.toString(), m_tag.toString() + QStringLiteral(" expression"), m_content);
         parseOr();
         if (m_pos < m_words.size())
-            throw TagUtils::argumentError(m_tag, QStringLiteral("has an unexpected '%1'").arg(m_words.at(m_pos)),
-                                          m_content);
+            throw TagUtils::argumentError(m_tag.toString(),
+                                          QStringLiteral("has an unexpected '%1'").arg(m_words.at(m_pos)), m_content);
         m_operands[m_lastTerm].endsCondition = true;
     }
 
@@ -141,14 +141,15 @@ private:
     void parseOperand()
     {
         if (m_pos >= m_words.size()) {
-            throw TagUtils::argumentError(m_tag,
+            throw TagUtils::argumentError(m_tag.toString(),
                                           QStringLiteral("expression ends after '%1' where a value was expected")
                                               .arg(m_words.at(m_pos - 1)),
                                           m_content);
         }
-        const QString &word = m_words.at(m_pos);
+        const QStringView word = m_words.at(m_pos);
         if (isKeyword(word))
-            throw TagUtils::argumentError(m_tag, QStringLiteral("expected a value, not '%1'").arg(word), m_content);
+            throw TagUtils::argumentError(m_tag.toString(), QStringLiteral("expected a value, not '%1'").arg(word),
+                                          m_content);
         ++m_pos;
         IfConditions::Operand &operand = m_operands.emplace_back(word, m_parser);
         operand.constant = TagUtils::constantValue(operand.expression);
@@ -156,9 +157,9 @@ private:
     }
 
     std::vector<IfConditions::Operand> &m_operands;
-    const QStringList &m_words;
+    const TagUtils::Words &m_words;
     Parser *m_parser;
-    const QString &m_tag;
+    const QStringView m_tag;
     const QString &m_content;
     int m_pos = 0;
     size_t m_lastTerm = 0;
@@ -246,7 +247,7 @@ bool compare(IfConditions::Comparator comparator, const QVariant &lhs, const QVa
 
 } // namespace
 
-quint32 IfConditions::append(const QStringList &words, Parser *p, const QString &tag, const QString &content)
+quint32 IfConditions::append(const TagUtils::Words &words, Parser *p, QStringView tag, const QString &content)
 {
     // Operands are not moved once parsed (a copy of a filter expression allocates): room for one per word, the
     // most a condition can have, and for later conditions as the list grows.

@@ -2,6 +2,8 @@
 #ifndef DEFAULTTAGS_IFEXPRESSION_H
 #define DEFAULTTAGS_IFEXPRESSION_H
 
+#include "tagutils.h"
+
 #include <quillet/filterexpression.h>
 
 #include <QtCore/QStringList>
@@ -37,7 +39,7 @@ public:
     // Parses a condition from @p words (the tag's content split, tag name removed) and appends it; returns the
     // number isTrue() knows it by. Operators from loosest: or, and, not, then the comparisons; no parentheses.
     // Throws TagSyntaxError naming @p tag and quoting @p content.
-    quint32 append(const QStringList &words, Quillet::Parser *p, const QString &tag, const QString &content);
+    quint32 append(const TagUtils::Words &words, Quillet::Parser *p, QStringView tag, const QString &content);
 
     bool isTrue(quint32 condition, Quillet::Context *c) const;
 
@@ -45,7 +47,7 @@ private:
     friend class IfConditionParser;
 
     struct Operand {
-        Operand(const QString &text, Quillet::Parser *p)
+        Operand(QStringView text, Quillet::Parser *p)
             : expression(text, p)
         {
         }

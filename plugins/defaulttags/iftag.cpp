@@ -5,6 +5,8 @@
 
 #include <quillet/parser.h>
 
+#include <memory>
+
 using namespace Quillet;
 
 IfNode::IfNode(QObject *parent)
@@ -14,7 +16,7 @@ IfNode::IfNode(QObject *parent)
 
 IfNode::~IfNode() = default;
 
-void IfNode::addBranch(const QStringList &conditionWords, Parser *p, const QString &tag, const QString &content)
+void IfNode::addBranch(const TagUtils::Words &conditionWords, Parser *p, QStringView tag, const QString &content)
 {
     m_branches.append(Branch{m_conditions.append(conditionWords, p, tag, content), NodeList()});
 }
@@ -41,32 +43,35 @@ void IfNode::render(OutputStream *stream, Context *c) const
 
 Node *IfNodeFactory::getNode(const QString &tagContent, Parser *p) const
 {
-    auto *node = new IfNode(p);
+    auto node = std::make_unique<IfNode>(nullptr);
     // The paths the conditions test are guarded in every branch.
     const Parser::Scope scope(p);
-    QStringList words = smartSplit(tagContent);
-    QString tag = words.takeFirst();
+    // The words are views into the tag's content: only the operands are copied, as their expressions are made.
     QString content = tagContent;
+    TagUtils::Words words = TagUtils::splitWords(content);
+    QStringView tag = words.first();
+    words.remove(0);
     // The stop list is built once, not per tag.
     static const QStringList stops{QStringLiteral("elif"), QStringLiteral("else"), QStringLiteral("endif")};
     for (;;) {
         node->addBranch(words, p, tag, content);
-        node->setBody(p->parse(node, stops));
+        node->setBody(p->parse(node.get(), stops));
         const Token closing = p->takeNextToken();
         const QString cmd = TagUtils::command(closing);
         if (cmd == QLatin1String("elif")) {
-            words = smartSplit(closing.content);
-            tag = words.takeFirst();
             content = closing.content;
+            words = TagUtils::splitWords(content);
+            tag = words.first();
+            words.remove(0);
             continue;
         }
         if (cmd == QLatin1String("else")) {
             TagUtils::requireBareClosingTag(closing, cmd, p);
             node->addElseBranch();
-            node->setBody(p->parseBody(node, QStringLiteral("endif")));
-            return node;
+            node->setBody(p->parseBody(node.get(), QStringLiteral("endif")));
+            return node.release();
         }
         TagUtils::requireBareClosingTag(closing, cmd, p);
-        return node;
+        return node.release();
     }
 }

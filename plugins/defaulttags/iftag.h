@@ -3,6 +3,7 @@
 #define DEFAULTTAGS_IFTAG_H
 
 #include "ifexpression.h"
+#include "tagutils.h"
 
 #include <quillet/node.h>
 
@@ -16,7 +17,7 @@ public:
     ~IfNode() override;
 
     // Branches are tried in the order added; the else branch comes last.
-    void addBranch(const QStringList &conditionWords, Quillet::Parser *p, const QString &tag, const QString &content);
+    void addBranch(const TagUtils::Words &conditionWords, Quillet::Parser *p, QStringView tag, const QString &content);
     void addElseBranch();
     // The body of the branch added last.
     void setBody(const Quillet::NodeList &body);

@@ -12,6 +12,8 @@
 
 #include <climits>
 
+#include <memory>
+
 using namespace Quillet;
 
 namespace
@@ -90,9 +92,9 @@ Node *RangeNodeFactory::getNode(const QString &tagContent, Parser *p) const
         if (step.filters().isEmpty() && stepVariable.isConstant() && stepVariable.literal() == QVariant(0))
             throw TagUtils::argumentError(QStringLiteral("range"), QStringLiteral("step must not be 0"), tagContent);
     }
-    auto *node = new RangeNode(start, end, step, words.last(), p);
+    auto node = std::make_unique<RangeNode>(start, end, step, words.last(), nullptr);
     const Parser::Scope scope(p);
     p->bindName(words.last());
-    node->setBody(p->parseBody(node, QStringLiteral("endrange")));
-    return node;
+    node->setBody(p->parseBody(node.get(), QStringLiteral("endrange")));
+    return node.release();
 }

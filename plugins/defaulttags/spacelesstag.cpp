@@ -5,6 +5,8 @@
 
 #include <quillet/parser.h>
 
+#include <memory>
+
 
 using namespace Quillet;
 
@@ -73,7 +75,7 @@ Node *SpacelessNodeFactory::getNode(const QString &tagContent, Parser *p) const
 {
     if (tagContent != QLatin1String("spaceless"))
         throw TagUtils::argumentError(QStringLiteral("spaceless"), QStringLiteral("takes no arguments"), tagContent);
-    auto *node = new SpacelessNode(p);
-    node->setBody(p->parseBody(node, QStringLiteral("endspaceless")));
-    return node;
+    auto node = std::make_unique<SpacelessNode>(nullptr);
+    node->setBody(p->parseBody(node.get(), QStringLiteral("endspaceless")));
+    return node.release();
 }

@@ -8,6 +8,8 @@
 
 #include <QtCore/QVarLengthArray>
 
+#include <memory>
+
 using namespace Quillet;
 
 WithNode::WithNode(const QList<std::pair<QString, FilterExpression>> &bindings, QObject *parent)
@@ -35,7 +37,7 @@ void WithNode::render(OutputStream *stream, Context *c) const
 
 Node *WithNodeFactory::getNode(const QString &tagContent, Parser *p) const
 {
-    const QStringList words = smartSplit(tagContent);
+    const TagUtils::Words words = TagUtils::splitWords(tagContent);
     QList<std::pair<QString, FilterExpression>> bindings;
     const auto fail = [&tagContent]() {
         return TagUtils::formError(QStringLiteral("with"), QStringLiteral("with name=value [name=value ...]"),
@@ -44,22 +46,22 @@ Node *WithNodeFactory::getNode(const QString &tagContent, Parser *p) const
     if (words.size() == 4 && words.at(2) == QLatin1String("as")) {
         if (!TagUtils::isVariableName(words.at(3)))
             throw fail();
-        bindings.append({words.at(3), FilterExpression(words.at(1), p)});
+        bindings.append({words.at(3).toString(), FilterExpression(words.at(1), p)});
     } else {
         if (words.size() < 2)
             throw fail();
         for (int i = 1; i < words.size(); ++i) {
-            const QString &word = words.at(i);
+            const QStringView word = words.at(i);
             const int eq = word.indexOf(QLatin1Char('='));
             if (eq <= 0 || eq == word.size() - 1 || !TagUtils::isVariableName(word.left(eq)))
                 throw fail();
-            bindings.append({word.left(eq), FilterExpression(word.mid(eq + 1), p)});
+            bindings.append({word.left(eq).toString(), FilterExpression(word.mid(eq + 1), p)});
         }
     }
-    auto *node = new WithNode(bindings, p);
+    auto node = std::make_unique<WithNode>(bindings, nullptr);
     const Parser::Scope scope(p);
     for (const auto &binding : std::as_const(bindings))
         p->bindName(binding.first, binding.second);
-    node->setBody(p->parseBody(node, QStringLiteral("endwith")));
-    return node;
+    node->setBody(p->parseBody(node.get(), QStringLiteral("endwith")));
+    return node.release();
 }

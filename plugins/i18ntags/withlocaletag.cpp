@@ -9,6 +9,8 @@
 
 #include <QtCore/QScopeGuard>
 
+#include <memory>
+
 using namespace Quillet;
 
 WithLocaleNode::WithLocaleNode(const FilterExpression &locale, QObject *parent)
@@ -38,7 +40,7 @@ Node *WithLocaleNodeFactory::getNode(const QString &tagContent, Parser *p) const
         throw TagUtils::formError(QStringLiteral("with_locale"), QStringLiteral("with_locale \"locale\""),
                                   tagContent);
     }
-    auto *node = new WithLocaleNode(FilterExpression(words.at(1), p), p);
-    node->setBody(p->parseBody(node, QStringLiteral("endwith_locale")));
-    return node;
+    auto node = std::make_unique<WithLocaleNode>(FilterExpression(words.at(1), p), nullptr);
+    node->setBody(p->parseBody(node.get(), QStringLiteral("endwith_locale")));
+    return node.release();
 }

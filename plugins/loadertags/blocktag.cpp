@@ -10,6 +10,8 @@
 
 #include <QtCore/QScopeGuard>
 
+#include <memory>
+
 using namespace Quillet;
 
 namespace
@@ -75,10 +77,10 @@ QVariant BlockVariable::name() const
 
 Node *BlockNodeFactory::getNode(const QString &tagContent, Parser *p) const
 {
-    const QStringList words = smartSplit(tagContent);
+    const TagUtils::Words words = TagUtils::splitWords(tagContent);
     if (words.size() != 2)
         throw TagUtils::formError(QStringLiteral("block"), QStringLiteral("block name"), tagContent);
-    const QString &name = words.at(1);
+    const QString name = words.at(1).toString();
 
     BlockNames seen = p->property(blockNamesProperty).value<BlockNames>();
     if (!seen) {
@@ -92,20 +94,20 @@ Node *BlockNodeFactory::getNode(const QString &tagContent, Parser *p) const
     }
     seen->append(name);
 
-    auto *node = new BlockNode(name, p);
+    auto node = std::make_unique<BlockNode>(name, nullptr);
     {
         // block.super is the tag's own value.
         const Parser::Scope scope(p);
         p->bindName(QStringLiteral("block"));
-        node->setBody(p->parse(node, QStringLiteral("endblock")));
+        node->setBody(p->parse(node.get(), QStringLiteral("endblock")));
     }
     const Token closing = p->takeNextToken();
     if (closing.content == QLatin1String("endblock"))
-        return node;
+        return node.release();
     const QStringList closingWords = closing.content.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (closingWords.size() > 2 || (closingWords.size() == 2 && closingWords.at(1) != name)) {
         throw TagUtils::argumentError(QStringLiteral("endblock"),
                                       QStringLiteral("does not match 'block %1'").arg(name), closing.content);
     }
-    return node;
+    return node.release();
 }

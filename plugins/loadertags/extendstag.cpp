@@ -8,6 +8,8 @@
 #include <quillet/context.h>
 #include <quillet/parser.h>
 
+#include <memory>
+
 using namespace Quillet;
 
 namespace
@@ -77,18 +79,19 @@ void ExtendsNode::renderParent(OutputStream *stream, Context *c, const TemplateI
 Node *ExtendsNodeFactory::getNode(const QString &tagContent, Parser *p) const
 {
     p->templatePolicy().checkTemplateLoads(QStringLiteral("extends"));
-    const QStringList words = smartSplit(tagContent);
+    const TagUtils::Words words = TagUtils::splitWords(tagContent);
     if (words.size() != 2)
         throw TagUtils::formError(QStringLiteral("extends"), QStringLiteral("extends \"name\""), tagContent);
-    const FilterExpression parentName(words.at(1), p);
+    const QString expressionText = words.at(1).toString();
+    const FilterExpression parentName(expressionText, p);
     p->useTemplate(parentName);
-    auto *node = new ExtendsNode(parentName, words.at(1), p);
+    auto node = std::make_unique<ExtendsNode>(parentName, expressionText, nullptr);
     node->setTemplatePolicy(p->templatePolicy());
-    const NodeList body = p->parse(node);
+    const NodeList body = p->parse(node.get());
     if (!node->findChildren<ExtendsNode *>().isEmpty()) {
         throw TagUtils::argumentError(QStringLiteral("extends"), QStringLiteral("may appear only once in a template"),
                                       tagContent);
     }
     node->setBody(body);
-    return node;
+    return node.release();
 }

@@ -12,6 +12,8 @@
 
 #include <optional>
 
+#include <memory>
+
 using namespace Quillet;
 
 IncludeNode::IncludeNode(const FilterExpression &name, const QString &expressionText, const Bindings &bindings,
@@ -88,7 +90,7 @@ Node *IncludeNodeFactory::getNode(const QString &tagContent, Parser *p) const
 {
     const QString tag = QStringLiteral("include");
     p->templatePolicy().checkTemplateLoads(tag);
-    const QStringList words = smartSplit(tagContent);
+    const TagUtils::Words words = TagUtils::splitWords(tagContent);
     if (words.size() < 2)
         throw TagUtils::formError(tag, QStringLiteral("include \"name\""), tagContent);
 
@@ -97,13 +99,13 @@ Node *IncludeNodeFactory::getNode(const QString &tagContent, Parser *p) const
     qsizetype i = 2;
     if (i < words.size() && words.at(i) == QLatin1String("with")) {
         for (++i; i < words.size() && words.at(i) != QLatin1String("only"); ++i) {
-            const QString &word = words.at(i);
+            const QStringView word = words.at(i);
             const qsizetype eq = word.indexOf(QLatin1Char('='));
             if (eq < 0 || eq == word.size() - 1) {
                 throw TagUtils::argumentError(
                     tag, QStringLiteral("expected name=value after 'with', not '%1'").arg(word), tagContent);
             }
-            const QString name = word.left(eq);
+            const QString name = word.left(eq).toString();
             if (!TagUtils::isVariableName(name)) {
                 throw TagUtils::argumentError(tag, QStringLiteral("cannot bind '%1': not a variable name").arg(name),
                                               tagContent);
@@ -123,7 +125,8 @@ Node *IncludeNodeFactory::getNode(const QString &tagContent, Parser *p) const
         throw TagUtils::formError(tag, QStringLiteral("include \"name\" [with name=value ...] [only]"),
                                   tagContent);
     }
-    const FilterExpression name(words.at(1), p);
+    const QString nameText = words.at(1).toString();
+    const FilterExpression name(nameText, p);
     {
         // The included template reads the bound names as the values they are bound to.
         const Parser::Scope scope(p);
@@ -131,7 +134,7 @@ Node *IncludeNodeFactory::getNode(const QString &tagContent, Parser *p) const
             p->bindName(binding.first, binding.second);
         p->useTemplate(name);
     }
-    auto *node = new IncludeNode(name, words.at(1), bindings, only, p);
+    auto node = std::make_unique<IncludeNode>(name, nameText, bindings, only, nullptr);
     node->setTemplatePolicy(p->templatePolicy());
-    return node;
+    return node.release();
 }

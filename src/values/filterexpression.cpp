@@ -190,7 +190,7 @@ bool isNameChar(char16_t u)
 }
 
 // Only characters of the pattern's name alternative.
-bool holdsNameCharactersOnly(const QString &text)
+bool holdsNameCharactersOnly(QStringView text)
 {
     for (const QChar ch : text) {
         if (!isNameChar(ch.unicode()))
@@ -214,9 +214,9 @@ qsizetype plainQuotedEnd(const char16_t *data, qsizetype pos, qsizetype size)
 // filters "|word" with arguments ":name", ":"text"" or ':'text'' (quoted text without backslashes). Each
 // piece is the one the pattern's first matching alternative takes there, so handling them gives the same
 // result; false for anything else, which is left to the pattern.
-bool splitCommonForm(const QString &text, QVarLengthArray<std::pair<qsizetype, qsizetype>, 8> *pieces)
+bool splitCommonForm(QStringView text, QVarLengthArray<std::pair<qsizetype, qsizetype>, 8> *pieces)
 {
-    const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *data = text.utf16();
     const qsizetype size = text.size();
     qsizetype pos = size > 0 ? plainQuotedEnd(data, 0, size) : -1;
     if (pos < 0) {
@@ -318,15 +318,18 @@ FilterExpression::FilterExpression()
 {
 }
 
-FilterExpression::FilterExpression(const QString &varString, Parser *parser)
-    : d_ptr(FilterExpressionPrivate::empty())
+namespace
+{
+// The state of the expression @p varString; @p whole is the same text as a QString when the caller has one, which
+// a name that is the whole text may then share.
+FilterExpressionPrivate *parseExpression(QStringView varString, const QString *whole, Parser *parser)
 {
     // The pieces are collected here and moved into one block once their number is known.
     Variable variable;
     QVarLengthArray<FilterApplication, 4> filters;
     const auto finish = [&] {
         prepareExpressionLookups(parser, variable, filters.data(), filters.size());
-        d_ptr = FilterExpressionPrivate::create(std::move(variable), filters.data(), filters.size());
+        return FilterExpressionPrivate::create(std::move(variable), filters.data(), filters.size());
     };
 
     // The names of the expression's variables are the ones the compilation shares: parts of the text are
@@ -339,9 +342,8 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
     // a text whole through its name alternative, so the match is skipped.
     if (holdsNameCharactersOnly(varString)) {
         if (!varString.isEmpty())
-            variable = parseVariable(varString, &varString);
-        finish();
-        return;
+            variable = parseVariable(varString, whole);
+        return finish();
     }
 
     // One piece of the expression, as the pattern matched it at @p start.
@@ -357,7 +359,7 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
             filters.append(std::move(application));
         } else if (piece.startsWith(QLatin1Char(':'))) {
             if (filters.isEmpty() || filters.last().argument.isValid())
-                throw remainderError(varString.mid(start), varString);
+                throw remainderError(varString.mid(start).toString(), varString.toString());
             const QStringView argText = piece.mid(1);
             if (argText.startsWith(QLatin1Char('|')))
                 throw missingArgumentError(filters.last().name);
@@ -369,16 +371,15 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
                 last.constantArgument = prepareArgument(value, true);
             }
         } else {
-            variable = parseVariable(piece, piece.size() == varString.size() ? &varString : nullptr);
+            variable = parseVariable(piece, piece.size() == varString.size() ? whole : nullptr);
         }
     };
 
     QVarLengthArray<std::pair<qsizetype, qsizetype>, 8> pieces;
     if (splitCommonForm(varString, &pieces)) {
         for (const auto &[start, length] : std::as_const(pieces))
-            handle(start, QStringView(varString).mid(start, length));
-        finish();
-        return;
+            handle(start, varString.mid(start, length));
+        return finish();
     }
 
     qsizetype pos = 0;
@@ -388,13 +389,24 @@ FilterExpression::FilterExpression(const QString &varString, Parser *parser)
         const QRegularExpressionMatch match = it.next();
         const qsizetype start = match.capturedStart();
         if (start != pos)
-            throw someCharactersError(varString.mid(pos, start - pos));
+            throw someCharactersError(varString.mid(pos, start - pos).toString());
         handle(start, match.capturedView());
         pos = start + match.capturedLength();
     }
     if (pos < varString.size())
-        throw remainderError(varString.mid(pos), varString);
-    finish();
+        throw remainderError(varString.mid(pos).toString(), varString.toString());
+    return finish();
+}
+} // namespace
+
+FilterExpression::FilterExpression(const QString &varString, Parser *parser)
+    : d_ptr(parseExpression(varString, &varString, parser))
+{
+}
+
+FilterExpression::FilterExpression(QStringView varString, Parser *parser)
+    : d_ptr(parseExpression(varString, nullptr, parser))
+{
 }
 
 FilterExpression::FilterExpression(const FilterExpression &other)

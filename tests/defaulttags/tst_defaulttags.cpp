@@ -16,6 +16,7 @@
 #include <QtTest/QtTest>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 using namespace Quillet;
@@ -156,6 +157,7 @@ private Q_SLOTS:
     void now();
     void lorem();
     void debug();
+    void nodeParents();
     void debugAfterNestedLoops();
     void mediaFinder();
     void stateDoesNotOutliveRender();
@@ -657,6 +659,8 @@ void TestDefaultTags::oddValues_data()
     const QVariantHash s = sample();
     row("for over mapping value types", "{% for x in map.a %}x{% empty %}-{% endfor %}", s, "-");
     row("unpack non-list items", "{% for a, b in list %}[{{ a }}{{ b }}]{% endfor %}", s, "[1][2][3]");
+    // Loop names may spread over several words, the commas standing anywhere between them.
+    row("unpack names over words", "{% for a ,  b in list reversed %}[{{ a }}{{ b }}]{% endfor %}", s, "[3][2][1]");
     row("range of text", "[{% range word as i %}x{% endrange %}]", s, "[]");
     row("range with variable step 0", "[{% range 0 5 zero as i %}x{% endrange %}]", s, "[]");
     row("range at the iteration limit", "[{% range 0 3000000 3 as i %}{% endrange %}]", s, "[]");
@@ -723,6 +727,35 @@ void TestDefaultTags::lorem()
         QVERIFY(paragraph.at(3).isUpper());
     }
     QVERIFY(render("{% lorem 50 w random %}") != render("{% lorem 50 w random %}"));
+}
+
+// Every node ends up under the template or under the tag whose body holds it, whether its factory made it under
+// the parser or without a parent: the tree, by class names, shows a node left elsewhere or lost.
+void TestDefaultTags::nodeParents()
+{
+    const Template t = m_engine.newTemplate(
+        QStringLiteral("{% if a %}x{% for i in l %}{% with y=i %}{% spaceless %}{{ y }}{% endspaceless %}{% endwith %}"
+                       "{% empty %}{% endfor %}{% elif b %}{% block n %}{% filter upper %}{% autoescape off %}"
+                       "{% ifequal a 1 %}{% ifchanged %}{% range 3 as k %}{% endrange %}{% endifchanged %}"
+                       "{% else %}{% cycle 'p' 'q' %}{% endifequal %}{% endautoescape %}{% endfilter %}{% endblock %}"
+                       "{% endif %}"),
+        QStringLiteral("t"));
+    QCOMPARE(t->error(), NoError);
+    const std::function<QString(const QObject *)> shape = [&shape](const QObject *object) {
+        QStringList children;
+        for (const QObject *child : object->children()) {
+            if (qobject_cast<const Node *>(child))
+                children.append(shape(child));
+        }
+        const QString name = QString::fromLatin1(object->metaObject()->className()).remove(QStringLiteral("Quillet::"));
+        return children.isEmpty() ? name : name + u'(' + children.join(u' ') + u')';
+    };
+    QCOMPARE(shape(t.data()),
+             QStringLiteral("TemplateImpl(TextNode IfNode(TextNode ForNode(TextNode WithNode(TextNode SpacelessNode("
+                            "TextNode VariableNode TextNode) TextNode) TextNode TextNode) TextNode TextNode BlockNode("
+                            "TextNode FilterNode(TextNode AutoescapeNode(TextNode IfEqualNode(TextNode IfChangedNode("
+                            "TextNode RangeNode(TextNode) TextNode) TextNode TextNode CycleNode TextNode) TextNode) "
+                            "TextNode) TextNode) TextNode) TextNode)"));
 }
 
 void TestDefaultTags::debug()
@@ -880,6 +913,8 @@ void TestDefaultTags::syntaxErrors_data()
           "'for' tag has an invalid loop variable 'x.y': for x.y in list, line 0, t");
     error("for empty variable", "{% for x, in list %}{% endfor %}", TagSyntaxError,
           "'for' tag has an invalid loop variable '': for x, in list, line 0, t");
+    error("for names without a comma", "{% for x   y in list %}{% endfor %}", TagSyntaxError,
+          "'for' tag has an invalid loop variable 'x y': for x   y in list, line 0, t");
     error("endfor with argument", "{% for x in list %}{% endfor x %}", TagSyntaxError,
           "'endfor' tag takes no arguments: endfor x, line 0, t");
     error("empty with argument", "{% for x in list %}{% empty x %}{% endfor %}", TagSyntaxError,

@@ -134,6 +134,19 @@ void TestFilterExpression::parse()
     if (valid)
         QCOMPARE(fe.variable().lookups(), lookups);
     QCOMPARE(fe.filters(), filters);
+
+    // From a part of a longer text, as tags hand in their words: the same expression, holding nothing of that
+    // text once it is overwritten (a parser of its own has seen none of the names).
+    QString longer = u'<' + text + u'>';
+    Parser fresh({}, m_template.get());
+    const FilterExpression part(QStringView(longer).mid(1, text.size()), &fresh);
+    longer.fill(u'#');
+    QCOMPARE(part.isValid(), valid);
+    QCOMPARE(part.variable().literal().typeId(), fe.variable().literal().typeId());
+    QCOMPARE(getSafeString(part.variable().literal()).string(), getSafeString(fe.variable().literal()).string());
+    if (valid)
+        QCOMPARE(part.variable().lookups(), lookups);
+    QCOMPARE(part.filters(), filters);
 }
 
 void TestFilterExpression::errors_data()
@@ -191,6 +204,15 @@ void TestFilterExpression::errors()
 
     try {
         FilterExpression fe(text, m_parser);
+        QFAIL("no exception");
+    } catch (const Exception &e) {
+        QCOMPARE(int(e.errorCode()), code);
+        QCOMPARE(e.message(), message);
+    }
+    // The same error from a part of a longer text.
+    const QString longer = u'<' + text + u'>';
+    try {
+        FilterExpression fe(QStringView(longer).mid(1, text.size()), m_parser);
         QFAIL("no exception");
     } catch (const Exception &e) {
         QCOMPARE(int(e.errorCode()), code);

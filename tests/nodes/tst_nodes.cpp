@@ -10,6 +10,8 @@
 #include <quillet/template.h>
 #include <quillet/util.h>
 
+#include "tagutils.h"
+
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTextStream>
 #include <QtTest/QTest>
@@ -154,6 +156,11 @@ void TestNodes::smartSplit()
     // Through the meta-object system, as the script library reaches it.
     QVERIFY(QMetaObject::invokeMethod(&factory, "smartSplit", Q_RETURN_ARG(QStringList, result), Q_ARG(QString, input)));
     QCOMPARE(result, items);
+    // The standard tags' split into views gives the same items.
+    QStringList views;
+    for (const QStringView word : TagUtils::splitWords(input))
+        views.append(word.toString());
+    QCOMPARE(views, items);
 }
 
 // The items are what this pattern matches, in order: every short text over a few telling characters is split
@@ -174,6 +181,11 @@ void TestNodes::smartSplitMatchesPattern()
                 expected.append(it.next().captured(0));
             QStringList result;
             QMetaObject::invokeMethod(&factory, "smartSplit", Q_RETURN_ARG(QStringList, result), Q_ARG(QString, text));
+            QStringList views;
+            for (const QStringView word : TagUtils::splitWords(text))
+                views.append(word.toString());
+            if (views != expected)
+                QFAIL(qPrintable(QStringLiteral("split into views of \"%1\": %2").arg(text, views.join(u'|'))));
             if (result != expected)
                 QFAIL(qPrintable(QStringLiteral("split of \"%1\": %2, not %3")
                                      .arg(text, result.join(u'|'), expected.join(u'|'))));

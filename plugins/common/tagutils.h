@@ -16,6 +16,8 @@
 #include <QtCore/QTextStream>
 #include <QtCore/QVarLengthArray>
 
+#include "wordsplit.h"
+
 namespace TagUtils
 {
 
@@ -42,60 +44,20 @@ inline QString command(const Quillet::Token &token)
 }
 
 // The items of AbstractNodeFactory::smartSplit() as views into @p text, for a tag that copies only the items it
-// keeps. The same items, found the same way: runs of non-space with quoted strings taken whole, white space being
-// the ASCII kind only; a quoted string that is not closed leaves the item to end at the next space.
+// keeps: found by the same rule (wordsplit.h).
 using Words = QVarLengthArray<QStringView, 16>;
 
 inline Words splitWords(QStringView text)
 {
-    const auto isSpace = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
-    const auto isQuote = [](char16_t c) { return c == u'"' || c == u'\''; };
     const char16_t *const data = text.utf16();
     const qsizetype size = text.size();
-    // The end of the quoted string that opens at pos, or -1; a backslash takes the next character along, except
-    // a line feed.
-    const auto quotedEnd = [&](qsizetype pos) -> qsizetype {
-        const char16_t quote = data[pos++];
-        while (pos < size) {
-            if (data[pos] == quote)
-                return pos + 1;
-            if (data[pos] == u'\\') {
-                if (pos + 1 >= size || data[pos + 1] == u'\n')
-                    return -1;
-                pos += 2;
-            } else {
-                ++pos;
-            }
-        }
-        return -1;
-    };
-    const auto plainEnd = [&](qsizetype pos) {
-        while (pos < size && !isSpace(data[pos]) && !isQuote(data[pos]))
-            ++pos;
-        return pos;
-    };
     Words words;
     for (qsizetype pos = 0; pos < size;) {
-        if (isSpace(data[pos])) {
+        if (Quillet::WordSplit::isSplitSpace(data[pos])) {
             ++pos;
             continue;
         }
-        qsizetype end = plainEnd(pos);
-        qsizetype quoted = -1;
-        while (end < size && isQuote(data[end])) {
-            const qsizetype closed = quotedEnd(end);
-            if (closed < 0)
-                break;
-            end = plainEnd(closed);
-            quoted = end;
-        }
-        if (quoted < 0) {
-            end = pos;
-            while (end < size && !isSpace(data[end]))
-                ++end;
-        } else {
-            end = quoted;
-        }
+        const qsizetype end = Quillet::WordSplit::itemEnd(data, pos, size);
         words.append(text.mid(pos, end - pos));
         pos = end;
     }

@@ -13,9 +13,8 @@
 #include <QtCore/QAssociativeIterable>
 
 #include <algorithm>
-#include <vector>
-
 #include <memory>
+#include <vector>
 
 using namespace Quillet;
 

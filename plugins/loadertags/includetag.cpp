@@ -10,9 +10,8 @@
 
 #include <QtCore/QScopeGuard>
 
-#include <optional>
-
 #include <memory>
+#include <optional>
 
 using namespace Quillet;
 

@@ -6,6 +6,7 @@
 
 #include "l10n/nulllocalizer_p.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -86,29 +87,35 @@ std::optional<QString> pathBelow(const QFileInfo &file, const QString &canonical
     return canonical.mid(base.size());
 }
 
-// A template is read whole, as bytes: the device's own buffer would only be one more allocation and copy of
-// each file, and text mode, which only drops carriage returns, one more pass over it.
-constexpr QIODevice::OpenMode readMode = QIODevice::ReadOnly | QIODevice::Unbuffered;
-
-// The text of a file, as a QTextStream set to UTF-8 reads it in text mode. Most templates are valid UTF-8 with
-// plain line feeds: decoding the whole file at once then gives exactly what the stream gives, without its
-// buffers. Anything else (a carriage return, a byte order mark, a broken sequence, whose handling depends on
-// the stream's blocks) is read again through the stream.
-QString readText(QFile *file)
+// The text of a template's bytes, as a QTextStream set to UTF-8 reads the file in text mode. Most templates are
+// valid UTF-8 with plain line feeds: decoding them at once then gives exactly what the stream gives, without its
+// buffers. Anything else (a carriage return, a byte order mark, a broken sequence, whose handling depends on the
+// stream's blocks) goes through the stream, over a device that reads like the file did.
+QString decodeText(const QByteArray &bytes)
 {
-    const QByteArray bytes = file->readAll();
     if (!bytes.contains('\r') && !QStringConverter::encodingForData(bytes)) {
         QStringDecoder decoder(QStringConverter::Utf8);
         QString text = decoder.decode(bytes);
         if (!decoder.hasError())
             return text;
     }
-    file->setTextModeEnabled(true);
-    if (!file->seek(0))
+    QBuffer device;
+    device.setData(bytes);
+    if (!device.open(QIODevice::ReadOnly | QIODevice::Text | QIODevice::Unbuffered))
         return QString();
-    QTextStream stream(file);
+    QTextStream stream(&device);
     stream.setEncoding(QStringConverter::Utf8);
     return stream.readAll();
+}
+
+// A template is read whole, as bytes: the device's own buffer would only be one more allocation and copy of
+// each file, and text mode, which only drops carriage returns, one more pass over it.
+constexpr QIODevice::OpenMode readMode = QIODevice::ReadOnly | QIODevice::Unbuffered;
+
+// A template read whole through Qt, for paths that only Qt's file engines can open.
+QString readText(QFile *file)
+{
+    return decodeText(file->readAll());
 }
 
 #ifdef Q_OS_UNIX
@@ -154,10 +161,43 @@ constexpr int searchFlags = O_SEARCH | O_DIRECTORY;
 constexpr int searchFlags = O_RDONLY | O_DIRECTORY;
 #endif
 
-bool isRegularFile(const Descriptor &fd)
+// The size of the regular file open at fd; nothing for anything else.
+std::optional<qint64> regularFileSize(const Descriptor &fd)
 {
     struct stat st;
-    return ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return qint64(st.st_size);
+}
+
+bool isRegularFile(const Descriptor &fd)
+{
+    return regularFileSize(fd).has_value();
+}
+
+// The bytes of the file open at fd, read as QFile::readAll reads them: the size the file had when it was opened
+// (less, should it shrink), or up to its end when that size is 0, as for files that the system makes up when
+// read. Nothing when a read fails.
+std::optional<QByteArray> readAll(const Descriptor &fd, qint64 size)
+{
+    constexpr qint64 chunk = 16384;
+    const bool toEnd = size == 0;
+    QByteArray bytes(toEnd ? chunk : size, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd.get(), bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        done += n;
+        if (toEnd && done == bytes.size())
+            bytes.resize(done + chunk);
+    }
+    bytes.truncate(done);
+    return bytes;
 }
 
 // How looking for a file in one template directory ended.
@@ -171,13 +211,28 @@ enum class Lookup {
 // Opens dir + "/" + below one name at a time, each relative to the descriptor of the directory before it,
 // and follows no link: the file opened lies below dir when it is opened, even while another process swaps
 // a directory on the way for a link.
-Lookup openBelow(const QString &dir, const QString &below, Descriptor *file)
+Lookup openBelow(const QString &dir, const QString &below, Descriptor *file, qint64 *size)
 {
     const QByteArray nativeDir = QFile::encodeName(dir);
     const QByteArray nativeBelow = QFile::encodeName(below);
     if (nativeDir.contains('\0') || nativeBelow.contains('\0'))
         return Lookup::Unresolved; // the system would see a shorter name
     const auto failed = []() { return errno == ENOENT ? Lookup::Missing : Lookup::Unresolved; };
+    const auto opened = [&]() {
+        const std::optional<qint64> regular = regularFileSize(*file);
+        *size = regular.value_or(0);
+        return regular ? Lookup::Opened : Lookup::Refused;
+    };
+    // A name in the directory itself is opened along the whole path in one call, which resolves the directory
+    // as opening it would and follows no link at the end: each system call costs about a microsecond here.
+    if (!nativeDir.isEmpty() && !nativeBelow.isEmpty() && !nativeBelow.contains('/') && nativeBelow != "."
+        && nativeBelow != "..") {
+        const int fd = openAt(AT_FDCWD, (nativeDir + '/' + nativeBelow).constData(), fileFlags | O_NOFOLLOW);
+        if (fd < 0)
+            return failed();
+        file->reset(fd);
+        return opened();
+    }
     Descriptor at(openAt(AT_FDCWD, nativeDir.constData(), searchFlags));
     if (at.get() < 0)
         return failed();
@@ -195,22 +250,24 @@ Lookup openBelow(const QString &dir, const QString &below, Descriptor *file)
         else
             at.reset(fd);
     }
-    return isRegularFile(*file) ? Lookup::Opened : Lookup::Refused;
+    return opened();
 }
 
 // Opens the template file, which is dir + "/" + themedName, when it lies inside dir.
-Lookup openTemplate(const QString &dir, const QString &themedName, const QFile &file, Descriptor *fd)
+Lookup openTemplate(const QString &dir, const QString &themedName, const QString &path, Descriptor *fd,
+                    qint64 *size)
 {
-    const Lookup plain = openBelow(dir, themedName, fd);
+    const Lookup plain = openBelow(dir, themedName, fd, size);
     if (plain != Lookup::Unresolved)
         return plain;
     // Only the canonical path tells where the name leads; the file is then opened along that path, which
     // holds no link to follow.
+    const QFile file(path);
     if (!file.exists()) // also true for a link whose target is missing: that ends the search
         return Lookup::Missing;
     const QString canonicalDir = QDir(dir).canonicalPath();
     const std::optional<QString> below = pathBelow(QFileInfo(file), canonicalDir);
-    if (below && openBelow(canonicalDir, *below, fd) == Lookup::Opened)
+    if (below && openBelow(canonicalDir, *below, fd, size) == Lookup::Opened)
         return Lookup::Opened;
     return Lookup::Refused;
 }
@@ -288,11 +345,11 @@ Template FileSystemTemplateLoader::loadByName(const QString &name, const Engine 
     if (!engine)
         return {};
     for (const QString &dir : d->m_templateDirs) {
-        QFile file(d->pathFor(dir, name));
 #ifdef Q_OS_UNIX
         if (QFileInfo(dir).isNativePath()) {
             Descriptor fd;
-            switch (openTemplate(dir, d->themedName(name), file, &fd)) {
+            qint64 size = 0;
+            switch (openTemplate(dir, d->themedName(name), d->pathFor(dir, name), &fd, &size)) {
             case Lookup::Missing:
                 continue;
             case Lookup::Opened:
@@ -300,12 +357,16 @@ Template FileSystemTemplateLoader::loadByName(const QString &name, const Engine 
             default:
                 return {};
             }
-            if (!file.open(fd.get(), readMode, QFileDevice::AutoCloseHandle))
+            // Read here rather than through a QFile over the descriptor, which asks the system about the file
+            // three more times.
+            const std::optional<QByteArray> bytes = readAll(fd, size);
+            if (!bytes)
                 return {};
-            fd.release();
-            return engine->newTemplate(readText(&file), name);
+            fd.reset(-1);
+            return engine->newTemplate(decodeText(*bytes), name);
         }
 #endif
+        QFile file(d->pathFor(dir, name));
         if (!file.exists())
             continue;
         if (!pathBelow(QFileInfo(file), QDir(dir).canonicalPath()) || !file.open(readMode))

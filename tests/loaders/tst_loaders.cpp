@@ -483,6 +483,8 @@ void TestLoaders::textAsTheStreamReadsIt_data()
     QTest::addColumn<QByteArray>("bytes");
 
     const QByteArray block(16384, 'a');
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("several blocks") << block + block + "\xc3\xa9" + block;
     QTest::newRow("carriage returns") << QByteArray("a\r\nb\rc\r");
     QTest::newRow("utf-8 byte order mark") << QByteArray("\xef\xbb\xbfhello");
     QTest::newRow("utf-16 byte order mark") << QByteArray("\xff\xfeh\0i\0", 6);

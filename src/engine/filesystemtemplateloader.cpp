@@ -223,16 +223,6 @@ Lookup openBelow(const QString &dir, const QString &below, Descriptor *file, qin
         *size = regular.value_or(0);
         return regular ? Lookup::Opened : Lookup::Refused;
     };
-    // A name in the directory itself is opened along the whole path in one call, which resolves the directory
-    // as opening it would and follows no link at the end: each system call costs about a microsecond here.
-    if (!nativeDir.isEmpty() && !nativeBelow.isEmpty() && !nativeBelow.contains('/') && nativeBelow != "."
-        && nativeBelow != "..") {
-        const int fd = openAt(AT_FDCWD, (nativeDir + '/' + nativeBelow).constData(), fileFlags | O_NOFOLLOW);
-        if (fd < 0)
-            return failed();
-        file->reset(fd);
-        return opened();
-    }
     Descriptor at(openAt(AT_FDCWD, nativeDir.constData(), searchFlags));
     if (at.get() < 0)
         return failed();

@@ -182,7 +182,11 @@ std::optional<QByteArray> readAll(const Descriptor &fd, qint64 size)
 {
     constexpr qint64 chunk = 16384;
     const bool toEnd = size == 0;
-    QByteArray bytes(toEnd ? chunk : size, Qt::Uninitialized);
+    // Sized by resize(), which rounds the block up as QFile::readAll does: where this buffer's hole falls decides
+    // whether a large output later grows in place, and an exact size made the text workload's render 2.6 times
+    // its instructions.
+    QByteArray bytes;
+    bytes.resize(toEnd ? chunk : size);
     qint64 done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::read(fd.get(), bytes.data() + done, size_t(bytes.size() - done));
@@ -349,11 +353,14 @@ Template FileSystemTemplateLoader::loadByName(const QString &name, const Engine 
             }
             // Read here rather than through a QFile over the descriptor, which asks the system about the file
             // three more times.
-            const std::optional<QByteArray> bytes = readAll(fd, size);
+            std::optional<QByteArray> bytes = readAll(fd, size);
+            fd.reset(-1);
             if (!bytes)
                 return {};
-            fd.reset(-1);
-            return engine->newTemplate(decodeText(*bytes), name);
+            const QString text = decodeText(*bytes);
+            // Gone before the compilation, whose allocations would otherwise be placed around the hole it leaves.
+            bytes.reset();
+            return engine->newTemplate(text, name);
         }
 #endif
         QFile file(d->pathFor(dir, name));

@@ -53,6 +53,9 @@ void writeInteger(OutputStream *stream, const QVariant &input, bool autoEscape)
 Node::Node(QObject *parent)
     : QObject(parent)
 {
+    // A node's children are its body, added while compiling and removed as it goes: nothing reads the
+    // QChildEvent that each of them would send it.
+    d_ptr->receiveChildEvents = false;
 }
 
 Node::~Node() = default;

@@ -193,6 +193,8 @@ TemplateImpl::TemplateImpl(const Engine *engine, bool smartTrim, QObject *parent
     : QObject(parent)
     , d_ptr(new TemplateImplPrivate(this, engine, smartTrim))
 {
+    // As for nodes (Node::Node): no QChildEvent for each node put under the template.
+    QObject::d_ptr->receiveChildEvents = false;
 }
 
 TemplateImpl::~TemplateImpl()

@@ -195,9 +195,12 @@ QStringView Lexer::tagInner() const
     return QStringView(m_templateString).mid(m_startSyntaxPosition + 1, qMax<qsizetype>(0, length));
 }
 
+namespace
+{
 // Texts up to this length share blocks of blockLength characters.
 constexpr qsizetype pooledTextLength = 256;
 constexpr qsizetype blockLength = 1024;
+} // namespace
 
 // Appends the text token for [start, end) of the template; its content comes in fillTexts().
 void Lexer::cutText(Token &text, qsizetype start, qsizetype end)

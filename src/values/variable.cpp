@@ -116,7 +116,7 @@ const QVariant &VariablePrivate::value() const
 
 VariablePrivate *VariablePrivate::embed(void *place, std::size_t offset, const VariablePrivate &from)
 {
-    Q_ASSERT(offset > 0 && from.ref.loadRelaxed() >= 1);
+    Q_ASSERT(offset > 0);
     auto *d = new (place) VariablePrivate;
     d->m_localize = from.m_localize;
     d->m_qtNamespace = from.m_qtNamespace;

@@ -44,24 +44,53 @@ void ContextScope::insert(const QString &name, const QVariant &value)
         store(name, value);
 }
 
+ContextScope::ContextScope(const ContextScope &other)
+    : m_hash(other.m_hash)
+    , m_hashed(other.m_hashed)
+{
+    std::uninitialized_copy_n(other.smallSlots(), other.m_count, smallSlots());
+    m_count = other.m_count;
+}
+
+ContextScope::ContextScope(ContextScope &&other) noexcept
+    : m_hash(std::move(other.m_hash))
+    , m_hashed(other.m_hashed)
+{
+    std::uninitialized_move_n(other.smallSlots(), other.m_count, smallSlots());
+    m_count = other.m_count;
+}
+
+ContextScope &ContextScope::operator=(const ContextScope &other)
+{
+    if (this != &other) {
+        std::destroy_n(smallSlots(), m_count);
+        m_count = 0;
+        m_hash = other.m_hash;
+        m_hashed = other.m_hashed;
+        std::uninitialized_copy_n(other.smallSlots(), other.m_count, smallSlots());
+        m_count = other.m_count;
+    }
+    return *this;
+}
+
 void ContextScope::store(const QString &name, const QVariant &value)
 {
     if (!m_hashed) {
+        Slot *small = smallSlots();
         for (int i = 0; i < m_count; ++i) {
-            if (m_small[i].first == name) {
-                m_small[i].second = value;
+            if (small[i].first == name) {
+                small[i].second = value;
                 return;
             }
         }
         if (m_count < SmallSize) {
-            m_small[m_count].first = name;
-            m_small[m_count].second = value;
+            new (small + m_count) Slot(name, value);
             ++m_count;
             return;
         }
         for (int i = 0; i < m_count; ++i)
-            m_hash.insert(std::move(m_small[i].first), std::move(m_small[i].second));
-        m_small = {};
+            m_hash.insert(std::move(small[i].first), std::move(small[i].second));
+        std::destroy_n(small, m_count);
         m_count = 0;
         m_hashed = true;
     }
@@ -74,7 +103,7 @@ QVariantHash ContextScope::toHash() const
         return m_hash;
     QVariantHash hash;
     for (int i = 0; i < m_count; ++i)
-        hash.insert(m_small[i].first, m_small[i].second);
+        hash.insert(smallSlots()[i].first, smallSlots()[i].second);
     return hash;
 }
 

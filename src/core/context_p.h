@@ -15,6 +15,7 @@
 
 #include <array>
 #include <memory>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -30,6 +31,11 @@ class ContextScope
 public:
     ContextScope() = default;
     explicit ContextScope(const QVariantHash &variables);
+    ContextScope(const ContextScope &other);
+    ContextScope(ContextScope &&other) noexcept;
+    ContextScope &operator=(const ContextScope &other);
+    ContextScope &operator=(ContextScope &&other) = delete;
+    ~ContextScope() { std::destroy_n(smallSlots(), m_count); }
 
     // The value stored under @p name, or null.
     const QVariant *find(const QString &name) const
@@ -38,9 +44,10 @@ public:
             const auto it = m_hash.constFind(name);
             return it == m_hash.cend() ? nullptr : &it.value();
         }
+        const Slot *small = smallSlots();
         for (int i = 0; i < m_count; ++i) {
-            if (sameText(m_small[i].first, name))
-                return &m_small[i].second;
+            if (sameText(small[i].first, name))
+                return &small[i].second;
         }
         return nullptr;
     }
@@ -54,7 +61,11 @@ private:
     void store(const QString &name, const QVariant &value);
 
     static constexpr int SmallSize = 4;
-    std::array<std::pair<QString, QVariant>, SmallSize> m_small;
+    using Slot = std::pair<QString, QVariant>;
+    // Only the first m_count slots are constructed: a scope pushed for one or two names makes and destroys no more.
+    Slot *smallSlots() { return std::launder(reinterpret_cast<Slot *>(m_small)); }
+    const Slot *smallSlots() const { return std::launder(reinterpret_cast<const Slot *>(m_small)); }
+    alignas(Slot) unsigned char m_small[SmallSize * sizeof(Slot)];
     int m_count = 0;
     QVariantHash m_hash;
     bool m_hashed = false;

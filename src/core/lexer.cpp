@@ -4,6 +4,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QStringView>
 
+#include <algorithm>
 #include <iterator>
 
 using namespace Quillet;
@@ -194,6 +195,52 @@ QStringView Lexer::tagInner() const
     return QStringView(m_templateString).mid(m_startSyntaxPosition + 1, qMax<qsizetype>(0, length));
 }
 
+namespace
+{
+// Texts up to this length share blocks of blockLength characters.
+constexpr qsizetype pooledTextLength = 256;
+constexpr qsizetype blockLength = 1024;
+} // namespace
+
+// Appends the text token for [start, end) of the template; its content comes in fillTexts().
+void Lexer::cutText(Token &text, qsizetype start, qsizetype end)
+{
+    // Empty and long texts are cut at once (the whole template shares its data); the short ones are packed.
+    if (start == end || end - start > pooledTextLength || end - start == m_templateString.size())
+        text.content = m_templateString.mid(start, end - start);
+    else
+        m_textRanges.append(TextRange{m_tokens.size(), start, end - start});
+    m_tokens.append(std::move(text));
+}
+
+// The texts of a template, in order, in a few blocks that they share: a render reads them one after the
+// other, and a compilation makes one allocation per block, not one per text. A text that is changed later gets
+// a block as large as the room in front of it in its shared one, so the blocks stay small.
+void Lexer::fillTexts()
+{
+    const char16_t *const in = reinterpret_cast<const char16_t *>(m_templateString.constData());
+    for (qsizetype first = 0; first < m_textRanges.size();) {
+        qsizetype total = m_textRanges.at(first).length;
+        qsizetype last = first + 1;
+        while (last < m_textRanges.size() && total + m_textRanges.at(last).length <= blockLength)
+            total += m_textRanges.at(last++).length;
+        QString block(total, Qt::Uninitialized);
+        char16_t *const out = reinterpret_cast<char16_t *>(block.data());
+        qsizetype offset = 0;
+        for (qsizetype i = first; i < last; ++i) {
+            const TextRange &range = m_textRanges.at(i);
+            std::copy_n(in + range.start, range.length, out + offset);
+            QString::DataPointer slice = block.data_ptr();
+            slice.ptr += offset;
+            slice.size = range.length;
+            m_tokens[range.token].content = QString(std::move(slice));
+            offset += range.length;
+        }
+        first = last;
+    }
+    m_textRanges.clear();
+}
+
 void Lexer::finalizeToken(qsizetype nextPosition, bool processSyntax)
 {
     // Inside a verbatim body every other tag stays in the pending text, which is cut at the closing tag.
@@ -220,8 +267,7 @@ void Lexer::finalizeToken(qsizetype nextPosition, bool processSyntax)
     m_textStart = nextPosition;
 
     if (!processSyntax) {
-        text.content = m_templateString.mid(start, end - start);
-        m_tokens.append(std::move(text));
+        cutText(text, start, end);
         return;
     }
 
@@ -234,8 +280,7 @@ void Lexer::finalizeToken(qsizetype nextPosition, bool processSyntax)
             --end;
     }
     m_trimNextText = inside.trimAfter;
-    text.content = m_templateString.mid(start, end - start);
-    m_tokens.append(std::move(text));
+    cutText(text, start, end);
 
     m_textStart = m_endSyntaxPosition;
     if (kind == u'#')
@@ -254,6 +299,7 @@ void Lexer::finalizeToken(qsizetype nextPosition, bool processSyntax)
 QList<Token> Lexer::tokenize(bool smartTrim)
 {
     m_tokens.clear();
+    m_textRanges.clear();
     m_lineCount = 0;
     m_position = 0;
     m_textStart = 0;
@@ -426,5 +472,6 @@ QList<Token> Lexer::tokenize(bool smartTrim)
     if (!m_verbatimEnd.isEmpty() && m_textStart < size)
         finalizeToken(size, false);
 
+    fillTexts();
     return m_tokens;
 }

@@ -43,9 +43,19 @@ private:
     bool closesVerbatim() const;
     QStringView tagInner() const;
     int columnAt(qsizetype position);
+    void cutText(Token &text, qsizetype start, qsizetype end);
+    void fillTexts();
 
     QString m_templateString;
     QList<Token> m_tokens;
+    // The text tokens still to be filled: their index in m_tokens and their range of the template text. The
+    // texts are copied into one block when the run ends.
+    struct TextRange {
+        qsizetype token;
+        qsizetype start;
+        qsizetype length;
+    };
+    QList<TextRange> m_textRanges;
     int m_lineCount = 0;
     qsizetype m_position = 0;
     qsizetype m_textStart = 0;

@@ -8,8 +8,9 @@ using namespace Quillet;
 namespace
 {
 // The stream of the filter application in progress on this thread: per call, not per filter object, because
-// one compiled filter serves renders on several threads at once.
-thread_local OutputStream *currentStream = nullptr;
+// one compiled filter serves renders on several threads at once. Set twice per filtered expression, so of the
+// initial-exec model like the render's budget pointer: one load instead of a call into the dynamic loader.
+thread_local OutputStream *currentStream __attribute__((tls_model("initial-exec"))) = nullptr;
 } // namespace
 
 Filter::StreamScope::StreamScope(OutputStream *stream)

@@ -66,13 +66,20 @@ public:
         return none;
     }
 
-    // The state of @p variable followed by @p filters, which are moved in.
-    static FilterExpressionPrivate *create(Variable variable, FilterApplication *filters, qsizetype count)
+    // The state of @p variable followed by @p filters, which are moved in. The variable is copied into the same
+    // block, since every resolution reads both: one allocation, and the two are read from neighbouring memory.
+    static FilterExpressionPrivate *create(const Variable &variable, FilterApplication *filters, qsizetype count)
     {
-        void *block = ::operator new(sizeof(FilterExpressionPrivate) + size_t(count) * sizeof(FilterApplication));
+        const VariablePrivate *v = VariablePrivate::mutableGet(variable);
+        const size_t variableSize = v ? v->blockSize() : 0;
+        void *block = ::operator new(sizeof(FilterExpressionPrivate) + variableSize
+                                     + size_t(count) * sizeof(FilterApplication));
         auto *d = new (block) FilterExpressionPrivate;
-        d->m_variable = std::move(variable);
-        std::uninitialized_move_n(filters, count, d->mutableFilters());
+        if (v)
+            d->m_variable = VariablePrivate::adopt(VariablePrivate::embed(d + 1, sizeof(FilterExpressionPrivate), *v));
+        d->m_filters = reinterpret_cast<FilterApplication *>(static_cast<char *>(block) + sizeof(FilterExpressionPrivate)
+                                                              + variableSize);
+        std::uninitialized_move_n(filters, count, d->m_filters);
         d->m_filterCount = count;
         return d;
     }
@@ -85,19 +92,28 @@ public:
 
     static void release(const FilterExpressionPrivate *d)
     {
-        if (d != empty() && !d->ref.deref()) {
-            d->~FilterExpressionPrivate();
-            ::operator delete(const_cast<FilterExpressionPrivate *>(d));
+        if (d == empty() || d->ref.deref())
+            return;
+        auto *self = const_cast<FilterExpressionPrivate *>(d);
+        std::destroy_n(self->m_filters, self->m_filterCount);
+        VariablePrivate *v = VariablePrivate::mutableGet(self->m_variable);
+        if (v && v->isEmbedded()) {
+            // Copies of the variable may outlive the expression: the variable's last reference frees the block.
+            if (!v->ref.deref())
+                VariablePrivate::destroy(v);
+            return;
         }
+        self->~FilterExpressionPrivate();
+        ::operator delete(self);
     }
 
     FilterExpressionPrivate() = default;
-    ~FilterExpressionPrivate() { std::destroy_n(mutableFilters(), m_filterCount); }
+    ~FilterExpressionPrivate() = default;
     FilterExpressionPrivate(const FilterExpressionPrivate &) = delete;
     FilterExpressionPrivate &operator=(const FilterExpressionPrivate &) = delete;
 
     bool hasFilters() const { return m_filterCount != 0; }
-    FilterRange filters() const { return FilterRange{reinterpret_cast<const FilterApplication *>(this + 1), m_filterCount}; }
+    FilterRange filters() const { return FilterRange{m_filters, m_filterCount}; }
 
     // VariablePrivate::locate() of the variable.
     const QVariant *locate(Context *c, std::optional<QVariant> *holder, bool *fromScope) const
@@ -113,16 +129,15 @@ public:
     mutable QAtomicInt ref = 1;
     // Read first by every resolution, so it comes first.
     qsizetype m_filterCount = 0;
+    // In the block after this object, or the empty state's.
     Variable m_variable;
-
-private:
-    FilterApplication *mutableFilters() const
-    {
-        return reinterpret_cast<FilterApplication *>(const_cast<FilterExpressionPrivate *>(this) + 1);
-    }
+    // In the block after the variable.
+    FilterApplication *m_filters = nullptr;
 };
 
-static_assert(sizeof(FilterExpressionPrivate) % alignof(FilterApplication) == 0, "the filters follow the fixed part");
+static_assert(sizeof(FilterExpressionPrivate) % alignof(QString) == 0 && alignof(FilterApplication) <= alignof(QString)
+                  && alignof(QVariant) <= alignof(QString),
+              "the variable and the filters follow the fixed part");
 
 } // namespace Quillet
 
@@ -328,8 +343,16 @@ FilterExpressionPrivate *parseExpression(QStringView varString, const QString *w
     Variable variable;
     QVarLengthArray<FilterApplication, 4> filters;
     const auto finish = [&] {
-        prepareExpressionLookups(parser, variable, filters.data(), filters.size());
-        return FilterExpressionPrivate::create(std::move(variable), filters.data(), filters.size());
+        // The compilation keeps copies of the variable it was told about: the one in the expression's block.
+        FilterExpressionPrivate *d = FilterExpressionPrivate::create(variable, filters.data(), filters.size());
+        variable = Variable();
+        try {
+            prepareExpressionLookups(parser, d->m_variable, d->filters().first, d->m_filterCount);
+        } catch (...) {
+            FilterExpressionPrivate::release(d);
+            throw;
+        }
+        return d;
     };
 
     // The names of the expression's variables are the ones the compilation shares: parts of the text are

@@ -84,14 +84,24 @@ const QVariant *findInMap(const QVariantMap &map, const QString &key, MapLookupC
 
 } // namespace
 
+std::size_t VariablePrivate::blockSize(qsizetype nameCount, bool qtNamespace)
+{
+    const bool withValue = nameCount == 0 || (qtNamespace && nameCount > 1);
+    return sizeof(VariablePrivate) + (withValue ? sizeof(QVariant) : 0) + size_t(nameCount) * sizeof(QString);
+}
+
+std::size_t VariablePrivate::blockSize() const
+{
+    return blockSize(m_nameCount, m_qtNamespace);
+}
+
 VariablePrivate *VariablePrivate::create(qsizetype nameCount, bool qtNamespace)
 {
     const bool withValue = nameCount == 0 || (qtNamespace && nameCount > 1);
-    void *block = ::operator new(sizeof(VariablePrivate) + (withValue ? sizeof(QVariant) : 0)
-                                 + size_t(nameCount) * sizeof(QString));
+    void *block = ::operator new(blockSize(nameCount, qtNamespace));
     auto *d = new (block) VariablePrivate;
     d->m_qtNamespace = qtNamespace;
-    d->m_nameCount = nameCount;
+    d->m_nameCount = int(nameCount);
     std::uninitialized_default_construct_n(d->mutableNames(), nameCount);
     if (withValue)
         new (d->valueSlot()) QVariant;
@@ -104,10 +114,30 @@ const QVariant &VariablePrivate::value() const
     return hasValue() ? *valueSlot() : invalid;
 }
 
+VariablePrivate *VariablePrivate::embed(void *place, std::size_t offset, const VariablePrivate &from)
+{
+    Q_ASSERT(offset > 0);
+    auto *d = new (place) VariablePrivate;
+    d->m_localize = from.m_localize;
+    d->m_qtNamespace = from.m_qtNamespace;
+    d->m_valid = from.m_valid;
+    d->m_undefinedExpected = from.m_undefinedExpected;
+    d->m_line = from.m_line;
+    d->m_column = from.m_column;
+    d->m_nameCount = from.m_nameCount;
+    d->m_blockOffset = quint32(offset);
+    d->m_templateName = from.m_templateName;
+    std::uninitialized_copy_n(from.names(), from.m_nameCount, d->mutableNames());
+    if (from.hasValue())
+        new (d->valueSlot()) QVariant(*from.valueSlot());
+    return d;
+}
+
 void VariablePrivate::destroy(VariablePrivate *d)
 {
+    const std::size_t offset = d->m_blockOffset;
     d->~VariablePrivate();
-    ::operator delete(d);
+    ::operator delete(reinterpret_cast<char *>(d) - offset);
 }
 
 VariablePrivate::~VariablePrivate()

@@ -9,6 +9,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
+#include <cstddef>
 #include <optional>
 
 namespace Quillet
@@ -57,8 +58,14 @@ public:
         v.d_ptr = d;
         return v;
     }
-    // Frees what parse() made.
+    // Frees what parse() or embed() made.
     static void destroy(VariablePrivate *d);
+    // A copy of @p from at @p place, the room of blockSize() after the first @p offset bytes of a block that an
+    // expression allocated for itself and its variable: the variable's last reference frees the whole block.
+    static VariablePrivate *embed(void *place, std::size_t offset, const VariablePrivate &from);
+    // The bytes of this object with its names and value.
+    std::size_t blockSize() const;
+    bool isEmbedded() const { return m_blockOffset != 0; }
 
     VariablePrivate() = default;
     ~VariablePrivate();
@@ -88,7 +95,9 @@ public:
     // Set while compiling: where the variable is written.
     int m_line = 0;
     int m_column = 0;
-    qsizetype m_nameCount = 0;
+    int m_nameCount = 0;
+    // Where this object lies in the block of the expression it was embedded in; 0 when it has a block of its own.
+    quint32 m_blockOffset = 0;
     // Set while compiling: the template's name, one copy for all its variables. Null without a parser.
     QExplicitlySharedDataPointer<SharedTemplateName> m_templateName;
     QString templateName() const { return m_templateName ? m_templateName->name : QString(); }
@@ -114,6 +123,7 @@ public:
 
 private:
     static VariablePrivate *create(qsizetype nameCount, bool qtNamespace);
+    static std::size_t blockSize(qsizetype nameCount, bool qtNamespace);
     // Whether a value follows this object in its block: a constant's, or the one Qt's namespace gives.
     bool hasValue() const { return m_nameCount == 0 || (m_qtNamespace && m_nameCount > 1); }
     QVariant *valueSlot() const { return reinterpret_cast<QVariant *>(mutableNames() + m_nameCount); }

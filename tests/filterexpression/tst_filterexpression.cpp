@@ -398,7 +398,14 @@ void TestFilterExpression::copies()
     c.insert(QStringLiteral("y"), QVariantHash{{QStringLiteral("z"), QStringLiteral("low")}});
     QCOMPARE(getSafeString(kept.resolve(&c)).string(), QStringLiteral("LOW"));
     QCOMPARE(kept.variable().lookups(), (QStringList{QStringLiteral("y"), QStringLiteral("z")}));
+    // The variable lives in its expression's block: a copy of it outlives the expression and its copies.
+    Variable variable = kept.variable();
     kept = FilterExpression();
+    QCOMPARE(variable.lookups(), (QStringList{QStringLiteral("y"), QStringLiteral("z")}));
+    QCOMPARE(getSafeString(variable.resolve(&c)).string(), QStringLiteral("low"));
+    variable = FilterExpression(QStringLiteral("\"text\"|upper"), m_parser).variable();
+    QCOMPARE(getSafeString(variable.resolve(&c)).string(), QStringLiteral("text"));
+    variable = Variable();
     QVERIFY(!kept.isValid());
     QVERIFY(!kept.variable().isValid());
     QVERIFY(kept.filters().isEmpty());

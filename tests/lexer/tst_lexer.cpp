@@ -322,6 +322,7 @@ private Q_SLOTS:
     void robustness_data();
     void robustness();
     void repeatedRuns();
+    void textsChangeApart();
     void matchesStateTables();
 };
 
@@ -518,6 +519,29 @@ void TestLexer::repeatedRuns()
     QCOMPARE(describe(lexer.tokenize(false)), plain);
     QCOMPARE(describe(lexer.tokenize(true)), smart);
     QCOMPARE(describe(Lexer(text).tokenize(true)), smart);
+}
+
+// The texts of a run share one block: a text changed later must not write into what another text holds, in
+// this run or the next.
+void TestLexer::textsChangeApart()
+{
+    Lexer lexer(QStringLiteral("ab{{ x }}cd{% y %}ef"));
+    QList<Token> tokens = lexer.tokenize(false);
+    QCOMPARE(tokens.size(), 5);
+    tokens[0].content.append(QStringLiteral("XYZ"));
+    tokens[2].content[0] = u'Q';
+    QCOMPARE(tokens.at(0).content, QStringLiteral("abXYZ"));
+    QCOMPARE(tokens.at(2).content, QStringLiteral("Qd"));
+    QCOMPARE(tokens.at(4).content, QStringLiteral("ef"));
+
+    QString last = lexer.tokenize(false).at(2).content;
+    last.append(QStringLiteral("..."));
+    last.prepend(u'<');
+    QCOMPARE(last, QStringLiteral("<cd..."));
+    const QList<Token> again = lexer.tokenize(false);
+    QCOMPARE(again.at(0).content, QStringLiteral("ab"));
+    QCOMPARE(again.at(2).content, QStringLiteral("cd"));
+    QCOMPARE(again.at(4).content, QStringLiteral("ef"));
 }
 
 // Random text over the characters that matter, with some runs of plain text longer than a tag's

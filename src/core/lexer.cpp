@@ -215,26 +215,28 @@ void Lexer::cutText(Token &text, qsizetype start, qsizetype end)
 
 // The texts of a template, in order, in a few blocks that they share: a render reads them one after the
 // other, and a compilation makes one allocation per block, not one per text. A text that is changed later gets
-// a block as large as the room in front of it in its shared one, so the blocks stay small.
+// a block as large as the room in front of it in its shared one, so the blocks stay small. Each text is followed
+// by a terminator in its block, as a string's own data is: utf16() hands the text out as terminated.
 void Lexer::fillTexts()
 {
     const char16_t *const in = reinterpret_cast<const char16_t *>(m_templateString.constData());
     for (qsizetype first = 0; first < m_textRanges.size();) {
-        qsizetype total = m_textRanges.at(first).length;
+        qsizetype total = m_textRanges.at(first).length + 1;
         qsizetype last = first + 1;
-        while (last < m_textRanges.size() && total + m_textRanges.at(last).length <= blockLength)
-            total += m_textRanges.at(last++).length;
+        while (last < m_textRanges.size() && total + m_textRanges.at(last).length + 1 <= blockLength)
+            total += m_textRanges.at(last++).length + 1;
         QString block(total, Qt::Uninitialized);
         char16_t *const out = reinterpret_cast<char16_t *>(block.data());
         qsizetype offset = 0;
         for (qsizetype i = first; i < last; ++i) {
             const TextRange &range = m_textRanges.at(i);
             std::copy_n(in + range.start, range.length, out + offset);
+            out[offset + range.length] = u'\0';
             QString::DataPointer slice = block.data_ptr();
             slice.ptr += offset;
             slice.size = range.length;
             m_tokens[range.token].content = QString(std::move(slice));
-            offset += range.length;
+            offset += range.length + 1;
         }
         first = last;
     }

@@ -528,6 +528,12 @@ void TestLexer::textsChangeApart()
     Lexer lexer(QStringLiteral("ab{{ x }}cd{% y %}ef"));
     QList<Token> tokens = lexer.tokenize(false);
     QCOMPARE(tokens.size(), 5);
+    // Handed out terminated, as every string's own data is.
+    const auto upToTerminator = [](const QString &text) {
+        return QString::fromUtf16(reinterpret_cast<const char16_t *>(text.utf16()));
+    };
+    QCOMPARE(upToTerminator(tokens.at(0).content), QStringLiteral("ab"));
+    QCOMPARE(upToTerminator(tokens.at(2).content), QStringLiteral("cd"));
     tokens[0].content.append(QStringLiteral("XYZ"));
     tokens[2].content[0] = u'Q';
     QCOMPARE(tokens.at(0).content, QStringLiteral("abXYZ"));

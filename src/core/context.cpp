@@ -25,7 +25,10 @@ QVariantHash ContextScope::withTemplateValues(const QVariantHash &variables)
     return result;
 }
 
+// Delegates to the plain constructor, so that the scope counts as made before any slot is: should a conversion
+// throw, the destructor destroys the slots made so far.
 ContextScope::ContextScope(const QVariantHash &variables)
+    : ContextScope()
 {
     if (variables.size() > SmallSize) {
         m_hash = withTemplateValues(variables);
@@ -108,7 +111,7 @@ QVariantHash ContextScope::toHash() const
 }
 
 ContextPrivate::ContextPrivate(const QVariantHash &variables)
-    : m_localizer(new NullLocalizer)
+    : m_localizer(QSharedPointer<NullLocalizer>::create())
 {
     m_scopes.reserve(8);
     m_scopes.emplace_back(variables);
@@ -296,7 +299,7 @@ void Context::setLocalizer(QSharedPointer<AbstractLocalizer> localizer)
     if (localizer)
         d->m_localizer = std::move(localizer);
     else
-        d->m_localizer = QSharedPointer<AbstractLocalizer>(new NullLocalizer);
+        d->m_localizer = QSharedPointer<NullLocalizer>::create();
 }
 
 QSharedPointer<AbstractLocalizer> Context::localizer() const

@@ -31,7 +31,7 @@ class FileSystemTemplateLoaderPrivate
 {
 public:
     explicit FileSystemTemplateLoaderPrivate(const QSharedPointer<AbstractLocalizer> &localizer)
-        : m_localizer(localizer ? localizer : QSharedPointer<AbstractLocalizer>(new NullLocalizer))
+        : m_localizer(localizer ? localizer : QSharedPointer<NullLocalizer>::create())
     {
     }
 

@@ -97,13 +97,12 @@ std::size_t VariablePrivate::blockSize() const
 
 VariablePrivate *VariablePrivate::create(qsizetype nameCount, bool qtNamespace)
 {
-    const bool withValue = nameCount == 0 || (qtNamespace && nameCount > 1);
     void *block = ::operator new(blockSize(nameCount, qtNamespace));
     auto *d = new (block) VariablePrivate;
     d->m_qtNamespace = qtNamespace;
     d->m_nameCount = int(nameCount);
     std::uninitialized_default_construct_n(d->mutableNames(), nameCount);
-    if (withValue)
+    if (d->hasValue())
         new (d->valueSlot()) QVariant;
     return d;
 }
